@@ -1,0 +1,119 @@
+#include "TestHooks.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/LayoutReader.h"
+#include "platform/ui/Probe.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace telvane::testhooks {
+
+using namespace telvane::ui;
+
+namespace {
+
+struct Override {
+    std::string component, property;
+    LayoutValue value;
+};
+std::vector<Override> g_overrides;
+
+void Rewrite(LayoutObject& tree, const std::string&) {
+    for (const Override& o : g_overrides) {
+        std::vector<LayoutObject*> stack{&tree};
+        while (!stack.empty()) {
+            LayoutObject* obj = stack.back();
+            stack.pop_back();
+            for (auto& c : obj->children)
+                stack.push_back(&c);
+            if (obj->name != o.component) continue;
+            bool replaced = false;
+            for (auto& p : obj->properties)
+                if (p.name == o.property) {
+                    p.value = o.value;
+                    replaced = true;
+                }
+            if (!replaced) obj->properties.push_back({o.property, o.value, 0});
+        }
+    }
+}
+
+void ParseOverrides(const char* text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        size_t dot = line.find('.');
+        if (eq == std::string::npos || dot == std::string::npos || dot > eq) continue;
+        Override o;
+        o.component = line.substr(0, dot);
+        o.component.erase(0, o.component.find_first_not_of(" \t"));
+        std::string prop = line.substr(dot + 1, eq - dot - 1);
+        std::string value = line.substr(eq + 1);
+        prop.erase(prop.find_last_not_of(" \t") + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        o.property = prop;
+        if (value.rfind("@file:", 0) == 0) {
+            std::ifstream f(value.substr(6), std::ios::binary);
+            o.value.kind = LayoutValue::Kind::Binary;
+            o.value.bytes.assign(std::istreambuf_iterator<char>(f), {});
+        } else {
+            LayoutObject t = ReadLayout("object X: T\n P = " + value + "\nend\n", "override");
+            o.value = t.properties.at(0).value;
+        }
+        g_overrides.push_back(std::move(o));
+    }
+}
+
+void Describe(const TComponent* c, std::string& out) {
+    ProbeWriter w;
+    c->Describe(w);
+    out += w.Take();
+}
+
+gboolean WriteProbe(gpointer) {
+    const char* path = std::getenv("TELVANE_TEST_PROBE");
+    if (!path) return G_SOURCE_CONTINUE;
+    std::string json = "{\"forms\":[";
+    bool firstForm = true;
+    for (TForm* f : TForm::AllForms()) {
+        if (!firstForm) json += ",";
+        firstForm = false;
+        std::string form;
+        Describe(f, form);
+        std::string comps = "[";
+        bool first = true;
+        for (TComponent* c : f->Components()) {
+            if (!first) comps += ",";
+            first = false;
+            Describe(c, comps);
+        }
+        comps += "]";
+        form.pop_back();
+        json += form + ",\"components\":" + comps + "}";
+    }
+    json += "]}";
+    std::string tmp = std::string(path) + ".tmp";
+    g_file_set_contents(tmp.c_str(), json.c_str(), gssize(json.size()), nullptr);
+    std::rename(tmp.c_str(), path);
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void Install() {
+    if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);
+    SetLayoutRewriter(&Rewrite);
+    g_unix_signal_add(SIGUSR1, WriteProbe, nullptr);
+}
+
+void Started() {}
+
+} // namespace telvane::testhooks

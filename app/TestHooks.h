@@ -1,0 +1,12 @@
+// Test builds only: a way for GUI tests to point the program elsewhere and to read its state.
+#pragma once
+
+namespace telvane::testhooks {
+
+// TELVANE_TEST_OVERRIDES: lines "Component.Property = value" (layout syntax, or @file:PATH for a
+// binary value) that replace stored values of any layout.
+// TELVANE_TEST_PROBE: a file that receives a JSON description of every form on SIGUSR1.
+void Install();
+void Started();
+
+} // namespace telvane::testhooks

@@ -1,0 +1,37 @@
+// Telvane: the desktop front end of the quality-inspection report service.
+#include "forms/main/Main_Frm.h"
+#include "platform/Registration.h"
+#include "platform/ui/Application.h"
+
+#include <cstdio>
+#include <exception>
+
+#ifdef TELVANE_TEST_HOOKS
+#include "TestHooks.h"
+#endif
+
+int main() {
+    using telvane::ui::TApplication;
+    telvane::RegisterComponentClasses();
+#ifdef TELVANE_TEST_HOOKS
+    telvane::testhooks::Install();
+#endif
+    auto* app = new TApplication("example.kestrune.Telvane");
+    int status = 0;
+    try {
+        app->Initialize();
+        app->SetTitle("Telvane");
+        app->CreateForm(Form_Main);
+#ifdef TELVANE_TEST_HOOKS
+        telvane::testhooks::Started();
+#endif
+        app->Run();
+    } catch (const std::exception& e) {
+        // The main window could not be made: say so rather than run half-built.
+        std::fprintf(stderr, "telvane: %s\n", e.what());
+        if (gtk_init_check(nullptr, nullptr)) app->ShowException(e);
+        status = 1;
+    }
+    delete app;
+    return status;
+}

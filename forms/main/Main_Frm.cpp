@@ -1,0 +1,34 @@
+#include "Main_Frm.h"
+
+#include "platform/ui/DateTimeFormat.h"
+
+TForm_Main* Form_Main = nullptr;
+
+TForm_Main::TForm_Main(TComponent* Owner) : TForm(Owner) {
+    RegisterHandler("Timer_MainTimer",
+                    telvane::ui::TNotifyEvent([this](TObject* s) { Timer_MainTimer(s); }));
+    RegisterHandler("FormCreate", telvane::ui::TNotifyEvent([this](TObject* s) { FormCreate(s); }));
+    DeclareMember("StatusBar_Main", StatusBar_Main);
+    DeclareMember("Timer_Main", Timer_Main);
+    DeclareMember("WebBrowser", WebBrowser);
+    InitializeFromResource("/app/forms/Main_Frm.layout");
+}
+
+bool TForm_Main::SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
+                             telvane::ui::LoadContext& ctx) {
+    if (name == "ReportHost") {
+        ReportHost = ctx.String(value);
+        return true;
+    }
+    return TForm::SetProperty(name, value, ctx);
+}
+
+void TForm_Main::Timer_MainTimer(TObject*) {
+    StatusBar_Main->Panels[4]->SetText(telvane::ui::FormatDateTime(
+        "yyyy\"年\"m\"月\"d\"日\" hh\":\"mm\":\"ss", telvane::ui::Now()));
+}
+
+void TForm_Main::FormCreate(TObject*) {
+    // SkinData_Main->Active = true; comes first here with the skin.
+    WebBrowser->Navigate2("http://" + ReportHost + "/Vantrel");
+}

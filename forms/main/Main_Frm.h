@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/browser/EmbeddedWB.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+
+using telvane::browser::TEmbeddedWB;
+using telvane::ui::TComponent;
+using telvane::ui::TObject;
+using telvane::ui::TStatusBar;
+using telvane::ui::TTimer;
+
+class TForm_Main : public telvane::ui::TForm {
+public:
+    explicit TForm_Main(TComponent* Owner);
+    const char* ClassName() const override { return "TForm_Main"; }
+
+    TStatusBar* StatusBar_Main = nullptr;
+    // SkinData_Main: the skin component joins here.
+    TTimer* Timer_Main = nullptr;
+    TEmbeddedWB* WebBrowser = nullptr;
+
+    void Timer_MainTimer(TObject* Sender);
+    void FormCreate(TObject* Sender);
+
+    bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
+                     telvane::ui::LoadContext& ctx) override;
+
+private:
+    std::string ReportHost; // the report server, fixed in the stored layout
+};
+
+extern TForm_Main* Form_Main;

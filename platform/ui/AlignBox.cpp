@@ -1,0 +1,282 @@
+#include "AlignBox.h"
+
+#include <vector>
+
+namespace {
+struct Child {
+    GtkWidget* widget;
+    TvAlign align;
+    GdkRectangle bounds;
+};
+} // namespace
+
+struct _TvAlignBox {
+    GtkContainer parent_instance;
+    std::vector<Child>* children;
+    int inset[4]; // left, top, right, bottom
+    gboolean has_background;
+    GdkRGBA background;
+    TvAlignBoxPaintFunc painter;
+    gpointer painter_data;
+};
+
+G_DEFINE_TYPE(TvAlignBox, tv_align_box, GTK_TYPE_CONTAINER)
+
+static Child* find_child(TvAlignBox* box, GtkWidget* w) {
+    for (auto& c : *box->children)
+        if (c.widget == w) return &c;
+    return nullptr;
+}
+
+static void tv_align_box_init(TvAlignBox* box) {
+    box->children = new std::vector<Child>();
+    gtk_widget_set_has_window(GTK_WIDGET(box), TRUE);
+    gtk_widget_set_redraw_on_allocate(GTK_WIDGET(box), FALSE);
+}
+
+static void tv_align_box_finalize(GObject* obj) {
+    TvAlignBox* box = TV_ALIGN_BOX(obj);
+    delete box->children;
+    box->children = nullptr;
+    G_OBJECT_CLASS(tv_align_box_parent_class)->finalize(obj);
+}
+
+static void tv_align_box_realize(GtkWidget* widget) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    gtk_widget_set_realized(widget, TRUE);
+    GdkWindowAttr attrs{};
+    attrs.window_type = GDK_WINDOW_CHILD;
+    attrs.x = a.x;
+    attrs.y = a.y;
+    attrs.width = a.width;
+    attrs.height = a.height;
+    attrs.wclass = GDK_INPUT_OUTPUT;
+    attrs.visual = gtk_widget_get_visual(widget);
+    attrs.event_mask = gtk_widget_get_events(widget) | GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
+                       GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                       GDK_ENTER_NOTIFY_MASK;
+    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(widget), &attrs,
+                                       GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+    gtk_widget_set_window(widget, window);
+    gtk_widget_register_window(widget, window);
+}
+
+static void measure(TvAlignBox* box, GtkOrientation o, int* minimum, int* natural) {
+    int fixed = o == GTK_ORIENTATION_HORIZONTAL ? box->inset[0] + box->inset[2]
+                                                : box->inset[1] + box->inset[3];
+    int stacked = 0, widest = 0;
+    for (auto& c : *box->children) {
+        if (!gtk_widget_get_visible(c.widget)) continue;
+        int cmin = 0, cnat = 0;
+        if (o == GTK_ORIENTATION_HORIZONTAL)
+            gtk_widget_get_preferred_width(c.widget, &cmin, &cnat);
+        else
+            gtk_widget_get_preferred_height(c.widget, &cmin, &cnat);
+        bool along = o == GTK_ORIENTATION_HORIZONTAL
+                         ? (c.align == TV_ALIGN_LEFT || c.align == TV_ALIGN_RIGHT)
+                         : (c.align == TV_ALIGN_TOP || c.align == TV_ALIGN_BOTTOM);
+        int extent = o == GTK_ORIENTATION_HORIZONTAL ? c.bounds.width : c.bounds.height;
+        if (along)
+            stacked += MAX(cmin, extent);
+        else if (c.align == TV_ALIGN_CLIENT)
+            widest = MAX(widest, cmin);
+        else if (c.align == TV_ALIGN_NONE)
+            widest = MAX(widest, cmin);
+    }
+    *minimum = *natural = fixed + stacked + widest;
+}
+
+static void tv_align_box_get_preferred_width(GtkWidget* w, int* minimum, int* natural) {
+    measure(TV_ALIGN_BOX(w), GTK_ORIENTATION_HORIZONTAL, minimum, natural);
+}
+
+static void tv_align_box_get_preferred_height(GtkWidget* w, int* minimum, int* natural) {
+    measure(TV_ALIGN_BOX(w), GTK_ORIENTATION_VERTICAL, minimum, natural);
+}
+
+static void allocate_child(GtkWidget* child, int x, int y, int width, int height) {
+    int cmin = 0, cnat = 0;
+    gtk_widget_get_preferred_width(child, &cmin, &cnat);
+    int hmin = 0, hnat = 0;
+    gtk_widget_get_preferred_height_for_width(child, MAX(width, cmin), &hmin, &hnat);
+    GtkAllocation ca = {x, y, MAX(width, 1), MAX(height, 1)};
+    gtk_widget_size_allocate(child, &ca);
+}
+
+void tv_align_box_get_client_rect(TvAlignBox* box, GdkRectangle* r) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(box), &a);
+    r->x = box->inset[0];
+    r->y = box->inset[1];
+    r->width = MAX(0, a.width - box->inset[0] - box->inset[2]);
+    r->height = MAX(0, a.height - box->inset[1] - box->inset[3]);
+}
+
+static void tv_align_box_size_allocate(GtkWidget* widget, GtkAllocation* a) {
+    TvAlignBox* box = TV_ALIGN_BOX(widget);
+    gtk_widget_set_allocation(widget, a);
+    if (gtk_widget_get_realized(widget))
+        gdk_window_move_resize(gtk_widget_get_window(widget), a->x, a->y, a->width, a->height);
+    GdkRectangle r;
+    tv_align_box_get_client_rect(box, &r);
+    int originX = r.x, originY = r.y;
+    // Stacking order within each alignment is the order of insertion.
+    static const TvAlign order[] = {TV_ALIGN_TOP,   TV_ALIGN_BOTTOM, TV_ALIGN_LEFT,
+                                    TV_ALIGN_RIGHT, TV_ALIGN_CLIENT, TV_ALIGN_NONE};
+    for (TvAlign align : order) {
+        for (auto& c : *box->children) {
+            if (c.align != align || !gtk_widget_get_visible(c.widget)) continue;
+            switch (align) {
+            case TV_ALIGN_TOP: {
+                int h = MIN(c.bounds.height, r.height);
+                allocate_child(c.widget, r.x, r.y, r.width, h);
+                r.y += h;
+                r.height -= h;
+                break;
+            }
+            case TV_ALIGN_BOTTOM: {
+                int h = MIN(c.bounds.height, r.height);
+                allocate_child(c.widget, r.x, r.y + r.height - h, r.width, h);
+                r.height -= h;
+                break;
+            }
+            case TV_ALIGN_LEFT: {
+                int w = MIN(c.bounds.width, r.width);
+                allocate_child(c.widget, r.x, r.y, w, r.height);
+                r.x += w;
+                r.width -= w;
+                break;
+            }
+            case TV_ALIGN_RIGHT: {
+                int w = MIN(c.bounds.width, r.width);
+                allocate_child(c.widget, r.x + r.width - w, r.y, w, r.height);
+                r.width -= w;
+                break;
+            }
+            case TV_ALIGN_CLIENT:
+                allocate_child(c.widget, r.x, r.y, r.width, r.height);
+                break;
+            case TV_ALIGN_NONE:
+                allocate_child(c.widget, originX + c.bounds.x, originY + c.bounds.y, c.bounds.width,
+                               c.bounds.height);
+                break;
+            }
+        }
+    }
+}
+
+static gboolean tv_align_box_draw(GtkWidget* widget, cairo_t* cr) {
+    TvAlignBox* box = TV_ALIGN_BOX(widget);
+    if (box->has_background) {
+        gdk_cairo_set_source_rgba(cr, &box->background);
+        cairo_paint(cr);
+    }
+    if (box->painter) {
+        cairo_save(cr);
+        box->painter(box, cr, box->painter_data);
+        cairo_restore(cr);
+    }
+    for (auto& c : *box->children)
+        gtk_container_propagate_draw(GTK_CONTAINER(box), c.widget, cr);
+    return FALSE;
+}
+
+static void tv_align_box_add(GtkContainer* container, GtkWidget* child) {
+    tv_align_box_add_child(TV_ALIGN_BOX(container), child, TV_ALIGN_NONE, 0, 0, 0, 0);
+}
+
+static void tv_align_box_remove(GtkContainer* container, GtkWidget* child) {
+    TvAlignBox* box = TV_ALIGN_BOX(container);
+    auto& v = *box->children;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it->widget != child) continue;
+        bool visible = gtk_widget_get_visible(child);
+        gtk_widget_unparent(child);
+        v.erase(it);
+        if (visible) gtk_widget_queue_resize(GTK_WIDGET(box));
+        return;
+    }
+}
+
+static void tv_align_box_forall(GtkContainer* container, gboolean, GtkCallback callback,
+                                gpointer data) {
+    TvAlignBox* box = TV_ALIGN_BOX(container);
+    // The callback may remove children (destruction), so walk a copy.
+    std::vector<GtkWidget*> copy;
+    for (auto& c : *box->children)
+        copy.push_back(c.widget);
+    for (GtkWidget* w : copy)
+        callback(w, data);
+}
+
+static GType tv_align_box_child_type(GtkContainer*) {
+    return GTK_TYPE_WIDGET;
+}
+
+static void tv_align_box_class_init(TvAlignBoxClass* klass) {
+    G_OBJECT_CLASS(klass)->finalize = tv_align_box_finalize;
+    GtkWidgetClass* wc = GTK_WIDGET_CLASS(klass);
+    wc->realize = tv_align_box_realize;
+    wc->get_preferred_width = tv_align_box_get_preferred_width;
+    wc->get_preferred_height = tv_align_box_get_preferred_height;
+    wc->size_allocate = tv_align_box_size_allocate;
+    wc->draw = tv_align_box_draw;
+    GtkContainerClass* cc = GTK_CONTAINER_CLASS(klass);
+    cc->add = tv_align_box_add;
+    cc->remove = tv_align_box_remove;
+    cc->forall = tv_align_box_forall;
+    cc->child_type = tv_align_box_child_type;
+}
+
+GtkWidget* tv_align_box_new(void) {
+    return GTK_WIDGET(g_object_new(TV_TYPE_ALIGN_BOX, nullptr));
+}
+
+void tv_align_box_add_child(TvAlignBox* box, GtkWidget* child, TvAlign align, int x, int y,
+                            int width, int height) {
+    g_return_if_fail(gtk_widget_get_parent(child) == nullptr);
+    box->children->push_back({child, align, {x, y, width, height}});
+    gtk_widget_set_parent(child, GTK_WIDGET(box));
+}
+
+void tv_align_box_set_child_layout(TvAlignBox* box, GtkWidget* child, TvAlign align, int x, int y,
+                                   int width, int height) {
+    Child* c = find_child(box, child);
+    if (!c) return;
+    GdkRectangle b = {x, y, width, height};
+    if (c->align == align && c->bounds.x == b.x && c->bounds.y == b.y &&
+        c->bounds.width == b.width && c->bounds.height == b.height)
+        return;
+    c->align = align;
+    c->bounds = b;
+    gtk_widget_queue_resize(GTK_WIDGET(box));
+}
+
+void tv_align_box_set_insets(TvAlignBox* box, int left, int top, int right, int bottom) {
+    box->inset[0] = left;
+    box->inset[1] = top;
+    box->inset[2] = right;
+    box->inset[3] = bottom;
+    gtk_widget_queue_resize(GTK_WIDGET(box));
+    gtk_widget_queue_draw(GTK_WIDGET(box));
+}
+
+void tv_align_box_get_insets(TvAlignBox* box, int* left, int* top, int* right, int* bottom) {
+    if (left) *left = box->inset[0];
+    if (top) *top = box->inset[1];
+    if (right) *right = box->inset[2];
+    if (bottom) *bottom = box->inset[3];
+}
+
+void tv_align_box_set_background(TvAlignBox* box, const GdkRGBA* color) {
+    box->has_background = color != nullptr;
+    if (color) box->background = *color;
+    gtk_widget_queue_draw(GTK_WIDGET(box));
+}
+
+void tv_align_box_set_painter(TvAlignBox* box, TvAlignBoxPaintFunc func, gpointer data) {
+    box->painter = func;
+    box->painter_data = data;
+    gtk_widget_queue_draw(GTK_WIDGET(box));
+}

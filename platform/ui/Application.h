@@ -1,0 +1,65 @@
+// The application object: title, forms, the event loop and its end.
+#pragma once
+
+#include "Component.h"
+#include "GObjectPtr.h"
+
+#include <exception>
+#include <gtk/gtk.h>
+
+namespace telvane::ui {
+
+class TForm;
+
+class TApplication : public TComponent {
+public:
+    // appId: the desktop identity (D-Bus name, desktop entry).
+    explicit TApplication(const char* appId);
+    ~TApplication() override;
+    const char* ClassName() const override { return "TApplication"; }
+
+    // Prepares the toolkit and registers with the desktop (session manager included).
+    void Initialize();
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+
+    // Creates a form owned by the application; the first one becomes the main form.
+    template <class T> void CreateForm(T*& ref) {
+        T* form = new T(this);
+        ref = form;
+        if (!mainForm_) mainForm_ = form;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the event loop until Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // The default error display: a modal message box with an error icon and OK, captioned with
+    // the title; the message gets a full stop by the usual rule.
+    void ShowException(const std::exception& e);
+    void ShowException(const std::string& message);
+    // Shows the exception being handled (call from a catch block).
+    void HandleException();
+
+    GtkApplication* Handle() const { return app_; }
+
+    // Hook for code that must run when the session manager asks whether the session may end.
+    // Returns true when this program agrees.
+    std::function<bool()> OnQueryEndSession;
+
+private:
+    void OnQueryEnd(GtkApplication*);
+    GtkApplication* app_ = nullptr;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    bool terminated_ = false;
+    bool showingException_ = false;
+    SignalConnections signals_;
+};
+
+extern TApplication* Application;
+
+} // namespace telvane::ui

@@ -1,0 +1,123 @@
+#include "DateTimeFormat.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace telvane::ui {
+
+namespace {
+
+void AppendNumber(std::string& out, int value, int minDigits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", minDigits, value);
+    out += buf;
+}
+
+int RunLength(std::string_view p, size_t i) {
+    char c = char(std::tolower((unsigned char)p[i]));
+    size_t j = i;
+    while (j < p.size() && std::tolower((unsigned char)p[j]) == c)
+        ++j;
+    return int(j - i);
+}
+
+} // namespace
+
+std::string FormatDateTime(std::string_view p, const DateTimeParts& t,
+                           const FormatSettings& settings) {
+    std::string out;
+    // An m after an hour field, with no other letter field between, means minutes.
+    bool lastWasHour = false;
+    size_t i = 0;
+    while (i < p.size()) {
+        char c = p[i];
+        char lc = char(std::tolower((unsigned char)c));
+        if (c == '"' || c == '\'') {
+            size_t end = p.find(c, i + 1);
+            if (end == std::string_view::npos) end = p.size();
+            out.append(p.substr(i + 1, end - i - 1));
+            i = end < p.size() ? end + 1 : end;
+            continue;
+        }
+        if (c == ':') {
+            out += settings.timeSeparator;
+            ++i;
+            continue;
+        }
+        if (c == '/') {
+            out += settings.dateSeparator;
+            ++i;
+            continue;
+        }
+        int n = std::isalpha((unsigned char)c) ? RunLength(p, i) : 1;
+        switch (lc) {
+        case 'y':
+            if (n <= 2)
+                AppendNumber(out, t.year % 100, 2);
+            else
+                AppendNumber(out, t.year, 4);
+            lastWasHour = false;
+            break;
+        case 'm':
+            if (lastWasHour)
+                AppendNumber(out, t.minute, n >= 2 ? 2 : 1);
+            else
+                AppendNumber(out, t.month, n >= 2 ? 2 : 1);
+            if (n > 2)
+                out.append(std::string(size_t(n - 2), c)); // longer runs are not month names here
+            lastWasHour = false;
+            break;
+        case 'd':
+            AppendNumber(out, t.day, n >= 2 ? 2 : 1);
+            if (n > 2) out.append(std::string(size_t(n - 2), c));
+            lastWasHour = false;
+            break;
+        case 'h':
+            AppendNumber(out, t.hour, n >= 2 ? 2 : 1);
+            if (n > 2) out.append(std::string(size_t(n - 2), c));
+            lastWasHour = true;
+            break;
+        case 'n':
+            AppendNumber(out, t.minute, n >= 2 ? 2 : 1);
+            if (n > 2) out.append(std::string(size_t(n - 2), c));
+            lastWasHour = false;
+            break;
+        case 's':
+            AppendNumber(out, t.second, n >= 2 ? 2 : 1);
+            if (n > 2) out.append(std::string(size_t(n - 2), c));
+            lastWasHour = false;
+            break;
+        case 'z':
+            AppendNumber(out, t.millisecond, n >= 3 ? 3 : 1);
+            if (n > 3) out.append(std::string(size_t(n - 3), c));
+            lastWasHour = false;
+            break;
+        default:
+            out.append(p.substr(i, size_t(n)));
+            break;
+        }
+        i += size_t(n);
+    }
+    return out;
+}
+
+DateTimeParts Now() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t secs = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&secs, &local);
+    DateTimeParts t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.millisecond = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return t;
+}
+
+} // namespace telvane::ui

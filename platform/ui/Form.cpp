@@ -1,0 +1,495 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Keys.h"
+#include "LayoutReader.h"
+#include "Probe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace telvane::ui {
+
+namespace {
+std::vector<TForm*>& FormList() {
+    static std::vector<TForm*> list;
+    return list;
+}
+std::vector<FormObserver*>& Observers() {
+    static std::vector<FormObserver*> list;
+    return list;
+}
+} // namespace
+
+void TForm::AddObserver(FormObserver* o) {
+    Observers().push_back(o);
+}
+void TForm::RemoveObserver(FormObserver* o) {
+    auto& v = Observers();
+    v.erase(std::remove(v.begin(), v.end(), o), v.end());
+}
+const std::vector<TForm*>& TForm::AllForms() {
+    return FormList();
+}
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+    TControl::SetVisible(false);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    SetWidget(window);
+    client_ = TV_ALIGN_BOX(tv_align_box_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(client_));
+    gtk_widget_show(GTK_WIDGET(client_));
+    signals_.Connect<&TForm::OnDeleteEvent>(window, "delete-event", this);
+    signals_.Connect<&TForm::OnKeyPress>(window, "key-press-event", this);
+    signals_.Connect<&TForm::OnFocusIn>(window, "focus-in-event", this, true);
+    signals_.Connect<&TForm::OnWindowState>(window, "window-state-event", this);
+    signals_.Connect<&TForm::OnRealizeWindow>(window, "realize", this, true);
+    ColorChanged();
+    FormList().push_back(this);
+}
+
+TForm::~TForm() {
+    for (FormObserver* o : std::vector<FormObserver*>(Observers()))
+        o->FormDestroying(this);
+    auto& v = FormList();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (modalLoop_) g_main_loop_quit(modalLoop_);
+    signals_.DisconnectAll();
+    // Children go before the window so that their widgets are not destroyed under them.
+    while (!Components().empty())
+        delete Components().back();
+    if (Widget()) gtk_widget_destroy(Widget());
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    gtk_window_set_title(Window(), caption.c_str());
+}
+
+TWindowState TForm::WindowState() const {
+    if (!gtk_widget_get_realized(Widget())) return storedState_;
+    if (gdkState_ & GDK_WINDOW_STATE_ICONIFIED) return wsMinimized;
+    if (gdkState_ & GDK_WINDOW_STATE_MAXIMIZED) return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState s) {
+    storedState_ = s;
+    if (!gtk_widget_get_visible(Widget())) return;
+    switch (s) {
+    case wsMaximized:
+        gtk_window_maximize(Window());
+        break;
+    case wsMinimized:
+        gtk_window_iconify(Window());
+        break;
+    case wsNormal:
+        gtk_window_deiconify(Window());
+        gtk_window_unmaximize(Window());
+        break;
+    }
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    bool moved = left != Left() || top != Top();
+    TControl::SetBounds(left, top, width, height);
+    if (moved && position_ == poDesigned) gtk_window_move(Window(), left, top);
+    ApplyGeometry();
+}
+
+int TForm::ClientWidth() const {
+    if (clientSize_) return clientSize_->first;
+    return Width() - inset_[0] - inset_[2];
+}
+
+int TForm::ClientHeight() const {
+    if (clientSize_) return clientSize_->second;
+    return Height() - inset_[1] - inset_[3];
+}
+
+void TForm::SetClientSize(int width, int height) {
+    clientSize_ = {width, height};
+    TControl::SetBounds(Left(), Top(), width + inset_[0] + inset_[2],
+                        height + inset_[1] + inset_[3]);
+    ApplyGeometry();
+}
+
+void TForm::SetFrameInsets(int left, int top, int right, int bottom) {
+    int oldW = inset_[0] + inset_[2], oldH = inset_[1] + inset_[3];
+    inset_[0] = left;
+    inset_[1] = top;
+    inset_[2] = right;
+    inset_[3] = bottom;
+    tv_align_box_set_insets(client_, left, top, right, bottom);
+    // A window in the normal state grows or shrinks so that the frame surrounds its client area;
+    // a maximised one keeps its size.
+    if (WindowState() == wsNormal || !gtk_widget_get_visible(Widget())) {
+        int w = Width() - oldW + left + right, h = Height() - oldH + top + bottom;
+        TControl::SetBounds(Left(), Top(), w, h);
+    }
+    ApplyGeometry();
+}
+
+void TForm::ApplyGeometry() {
+    int w = Width() > 0 ? Width() : 1, h = Height() > 0 ? Height() : 1;
+    if (gtk_window_get_resizable(Window())) {
+        gtk_window_set_default_size(Window(), w, h);
+        if (gtk_widget_get_realized(Widget()) && WindowState() == wsNormal)
+            gtk_window_resize(Window(), w, h);
+    } else {
+        gtk_widget_set_size_request(GTK_WIDGET(client_), w, h);
+    }
+    GdkGeometry g{};
+    int mask = 0;
+    if (minWidth_ > 0 || minHeight_ > 0) {
+        g.min_width = minWidth_;
+        g.min_height = minHeight_;
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (maxWidth_ > 0 || maxHeight_ > 0) {
+        g.max_width = maxWidth_ > 0 ? maxWidth_ : G_MAXSHORT;
+        g.max_height = maxHeight_ > 0 ? maxHeight_ : G_MAXSHORT;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(Window(), nullptr, mask ? &g : nullptr, GdkWindowHints(mask));
+}
+
+void TForm::ApplyStyle() {
+    GtkWindow* w = Window();
+    bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    gtk_window_set_resizable(w, sizeable);
+    if (borderStyle_ == bsDialog) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (borderStyle_ == bsNone) gtk_window_set_decorated(w, FALSE);
+    gtk_window_set_deletable(w, (borderIcons_ & biSystemMenu) != 0);
+    gtk_window_set_keep_above(w, formStyle_ == fsStayOnTop);
+    switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+        break;
+    case poMainFormCenter:
+    case poOwnerFormCenter:
+        gtk_window_set_position(w, GTK_WIN_POS_CENTER_ON_PARENT);
+        break;
+    default:
+        gtk_window_set_position(w, GTK_WIN_POS_NONE);
+        break;
+    }
+    ApplyGeometry();
+}
+
+void TForm::OnRealizeWindow(GtkWidget*) {
+    // Tell the window manager which frame functions the border style and icons allow.
+    GdkWindow* gw = gtk_widget_get_window(Widget());
+    bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    int functions = GDK_FUNC_MOVE;
+    int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+    if (sizeable) {
+        functions |= GDK_FUNC_RESIZE;
+        decorations |= GDK_DECOR_RESIZEH;
+    }
+    if (borderIcons_ & biSystemMenu) {
+        functions |= GDK_FUNC_CLOSE;
+        decorations |= GDK_DECOR_MENU;
+        if (borderIcons_ & biMinimize) {
+            functions |= GDK_FUNC_MINIMIZE;
+            decorations |= GDK_DECOR_MINIMIZE;
+        }
+        if (borderIcons_ & biMaximize && sizeable) {
+            functions |= GDK_FUNC_MAXIMIZE;
+            decorations |= GDK_DECOR_MAXIMIZE;
+        }
+    }
+    if (borderStyle_ != bsNone) {
+        gdk_window_set_functions(gw, GdkWMFunction(functions));
+        if (gtk_window_get_decorated(Window()))
+            gdk_window_set_decorations(gw, GdkWMDecoration(decorations));
+    }
+}
+
+void TForm::Show() {
+    if (storedState_ == wsMaximized) gtk_window_maximize(Window());
+    if (storedState_ == wsMinimized) gtk_window_iconify(Window());
+    TControl::SetVisible(true);
+    gtk_window_present(Window());
+}
+
+void TForm::Hide() {
+    TControl::SetVisible(false);
+}
+
+bool TForm::CloseQuery() {
+    // Open MDI children would be asked first; this program never opens one.
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close() {
+    if (Modal()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery()) return;
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+gboolean TForm::OnDeleteEvent(GtkWidget*, GdkEvent*) {
+    Guarded([this] { Close(); });
+    return TRUE;
+}
+
+int TForm::ShowModal() {
+    if (Modal() || gtk_widget_get_visible(Widget()))
+        throw std::runtime_error("Cannot make a visible window modal");
+    GtkWindow* previous = nullptr;
+    for (TForm* f : FormList())
+        if (f != this && gtk_window_is_active(f->Window())) previous = f->Window();
+    if (Application && Application->MainForm() && Application->MainForm() != this)
+        gtk_window_set_transient_for(Window(), Application->MainForm()->Window());
+    modalResult_ = mrNone;
+    gtk_window_set_modal(Window(), TRUE);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    modalLoop_ = loop;
+    struct Cleanup {
+        TForm* f;
+        GMainLoop* loop;
+        GtkWindow* previous;
+        ~Cleanup() {
+            f->modalLoop_ = nullptr;
+            g_main_loop_unref(loop);
+            gtk_window_set_modal(f->Window(), FALSE);
+            f->Hide();
+            if (previous) gtk_window_present(previous);
+        }
+    } cleanup{this, loop, previous};
+    Show();
+    while (modalResult_ == mrNone && !(Application && Application->Terminated()))
+        g_main_loop_run(loop);
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int r) {
+    modalResult_ = r;
+    if (r != mrNone && modalLoop_) g_main_loop_quit(modalLoop_);
+}
+
+TControl* TForm::ActiveControl() const {
+    GtkWidget* focus = gtk_window_get_focus(Window());
+    if (!focus) return nullptr;
+    for (TComponent* c : Components())
+        if (auto* ctl = dynamic_cast<TControl*>(c); ctl && ctl->Widget() == focus) return ctl;
+    for (TComponent* c : Components())
+        if (auto* ctl = dynamic_cast<TControl*>(c);
+            ctl && gtk_widget_is_ancestor(focus, ctl->Widget()))
+            return ctl;
+    return nullptr;
+}
+
+void TForm::SetActiveControl(TControl* c) {
+    if (c && c->Widget()) gtk_widget_grab_focus(c->Widget());
+}
+
+void TForm::SelectNext(bool forward) {
+    std::vector<TControl*> list = TabList();
+    if (list.empty()) return;
+    TControl* current = ActiveControl();
+    auto it = std::find(list.begin(), list.end(), current);
+    size_t i;
+    if (it == list.end())
+        i = forward ? 0 : list.size() - 1;
+    else {
+        size_t pos = size_t(it - list.begin());
+        i = forward ? (pos + 1) % list.size() : (pos + list.size() - 1) % list.size();
+    }
+    SetActiveControl(list[i]);
+}
+
+bool TForm::DialogKey(GdkEventKey*) {
+    return false;
+}
+
+gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event) {
+    bool handled = false;
+    Guarded([&] {
+        if (DialogKey(event)) {
+            handled = true;
+            return;
+        }
+        if (keyPreview_ && OnKeyDown) {
+            std::uint16_t key = std::uint16_t(VirtualKeyOf(event->keyval));
+            TShiftState shift = ShiftOf(event->state);
+            if (key) OnKeyDown(this, key, shift);
+        }
+    });
+    return handled;
+}
+
+gboolean TForm::OnFocusIn(GtkWidget*, GdkEventFocus*) {
+    for (FormObserver* o : std::vector<FormObserver*>(Observers()))
+        o->FormActivated(this);
+    activatedOnce_ = true;
+    return FALSE;
+}
+
+gboolean TForm::OnWindowState(GtkWidget*, GdkEventWindowState* e) {
+    gdkState_ = e->new_window_state;
+    return FALSE;
+}
+
+void TForm::ColorChanged() {
+    Rgb c = ColorToRGB(Color());
+    GdkRGBA rgba = {c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0};
+    tv_align_box_set_background(client_, &rgba);
+    NotifyChildrenColor();
+}
+
+bool TForm::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
+    if (name == "Caption")
+        SetCaption(ctx.String(v));
+    else if (name == "Width" || name == "Height") {
+        clientSize_.reset();
+        return TWinControl::SetProperty(name, v, ctx);
+    } else if (name == "ClientWidth")
+        SetClientSize(ctx.Int(v), clientSize_ ? clientSize_->second : ClientHeight());
+    else if (name == "ClientHeight")
+        SetClientSize(clientSize_ ? clientSize_->first : ClientWidth(), ctx.Int(v));
+    else if (name == "Constraints.MinWidth")
+        minWidth_ = ctx.Int(v);
+    else if (name == "Constraints.MinHeight")
+        minHeight_ = ctx.Int(v);
+    else if (name == "Constraints.MaxWidth")
+        maxWidth_ = ctx.Int(v);
+    else if (name == "Constraints.MaxHeight")
+        maxHeight_ = ctx.Int(v);
+    else if (name == "WindowState")
+        storedState_ = TWindowState(ctx.Enum(v, {"wsNormal", "wsMinimized", "wsMaximized"}));
+    else if (name == "FormStyle")
+        formStyle_ =
+            TFormStyle(ctx.Enum(v, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}));
+    else if (name == "BorderStyle")
+        borderStyle_ = TFormBorderStyle(ctx.Enum(
+            v, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
+    else if (name == "BorderIcons") {
+        borderIcons_ = 0;
+        for (const std::string& s : ctx.Set(v)) {
+            if (s == "biSystemMenu")
+                borderIcons_ |= biSystemMenu;
+            else if (s == "biMinimize")
+                borderIcons_ |= biMinimize;
+            else if (s == "biMaximize")
+                borderIcons_ |= biMaximize;
+            else if (s == "biHelp")
+                borderIcons_ |= biHelp;
+            else
+                ctx.Fail("unknown border icon '" + s + "'");
+        }
+    } else if (name == "Position")
+        position_ = TPosition(ctx.Enum(v, {"poDesigned", "poDefault", "poDefaultPosOnly",
+                                           "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
+                                           "poMainFormCenter", "poOwnerFormCenter"}));
+    else if (name == "PixelsPerInch") {
+        pixelsPerInch_ = ctx.Int(v);
+        if (pixelsPerInch_ <= 0) ctx.Fail("must be positive");
+    } else if (name == "TextHeight")
+        ctx.Int(v);
+    else if (name == "OldCreateOrder")
+        ctx.Bool(v);
+    else if (name == "KeyPreview")
+        keyPreview_ = ctx.Bool(v);
+    else if (name == "OnCreate")
+        OnCreate = ctx.HandlerOf<TNotifyEvent>(v);
+    else if (name == "OnCloseQuery")
+        OnCloseQuery = ctx.HandlerOf<TCloseQueryEvent>(v);
+    else if (name == "OnKeyDown")
+        OnKeyDown = ctx.HandlerOf<TKeyEvent>(v);
+    else
+        return TWinControl::SetProperty(name, v, ctx);
+    return true;
+}
+
+void TForm::Loaded() {
+    TWinControl::Loaded();
+    ApplyStyle();
+    if (position_ == poDesigned) gtk_window_move(Window(), Left(), Top());
+}
+
+void TForm::InitializeFromResource(const char* resourcePath) {
+    GError* error = nullptr;
+    GBytes* bytes = g_resources_lookup_data(resourcePath, G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+    if (!bytes) {
+        std::string msg =
+            std::string("Stored layout ") + resourcePath + " not found: " + error->message;
+        g_error_free(error);
+        throw std::runtime_error(msg);
+    }
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string name = resourcePath;
+    name = name.substr(name.rfind('/') + 1);
+    try {
+        LoadLayoutText(this, std::string_view(data, size), name);
+    } catch (...) {
+        g_bytes_unref(bytes);
+        throw;
+    }
+    g_bytes_unref(bytes);
+    for (auto& [memberName, bind] : members_) {
+        TComponent* c = FindComponent(memberName);
+        if (!c || !bind(c))
+            throw LayoutError(
+                name, 0, "", "the layout lacks the member '" + memberName + "' of the right class");
+    }
+    // Stored sizes are for the layout's density; scale only when the screen's differs.
+    double res = gdk_screen_get_resolution(gdk_screen_get_default());
+    int screenPpi = res > 0 ? int(std::lround(res)) : 96;
+    if (screenPpi != pixelsPerInch_) {
+        for (TControl* c : Controls())
+            c->ScaleBy(screenPpi, pixelsPerInch_);
+        TFont f = Font();
+        f.Height = int((long long)f.Height * screenPpi / pixelsPerInch_);
+        SetFont(f);
+        TControl::SetBounds(Left() * screenPpi / pixelsPerInch_, Top() * screenPpi / pixelsPerInch_,
+                            Width() * screenPpi / pixelsPerInch_,
+                            Height() * screenPpi / pixelsPerInch_);
+        ApplyGeometry();
+    }
+    if (OnCreate) Guarded([this] { OnCreate(this); });
+}
+
+void TForm::Describe(ProbeWriter& w) const {
+    TComponent::Describe(w);
+    w.Field("caption", caption_);
+    GtkWidget* wd = Widget();
+    int x = 0, y = 0, width = 0, height = 0;
+    if (gtk_widget_get_realized(wd)) {
+        GdkWindow* gw = gtk_widget_get_window(wd);
+        gdk_window_get_origin(gw, &x, &y);
+        width = gdk_window_get_width(gw);
+        height = gdk_window_get_height(gw);
+    }
+    w.Field("x", (long long)x);
+    w.Field("y", (long long)y);
+    w.Field("width", (long long)width);
+    w.Field("height", (long long)height);
+    w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
+    w.Field("active", gtk_window_is_active(Window()) != FALSE);
+    w.Field("modal", Modal());
+    const char* states[] = {"normal", "minimized", "maximized"};
+    w.Field("state", std::string(states[WindowState()]));
+    GdkRectangle r;
+    tv_align_box_get_client_rect(client_, &r);
+    w.Field("clientX", (long long)r.x);
+    w.Field("clientY", (long long)r.y);
+    w.Field("clientWidth", (long long)r.width);
+    w.Field("clientHeight", (long long)r.height);
+    TControl* active = ActiveControl();
+    w.Field("activeControl", active ? active->Name() : std::string());
+}
+
+} // namespace telvane::ui

@@ -1,0 +1,230 @@
+#include "StatusBar.h"
+
+#include "Probe.h"
+
+namespace telvane::ui {
+
+namespace {
+constexpr int kPanelTop = 2;
+constexpr int kPanelGap = 2;
+constexpr int kTextIndent = 3;
+constexpr int kGripSize = 12;
+} // namespace
+
+void TStatusPanel::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    if (bar_) bar_->InvalidatePanel(this);
+}
+
+TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
+    SetWidget(area);
+    signals_.Connect<&TStatusBar::OnDraw>(area, "draw", this);
+    signals_.Connect<&TStatusBar::OnButtonPress>(area, "button-press-event", this);
+    signals_.Connect<&TStatusBar::OnHierarchyChanged>(area, "hierarchy-changed", this);
+    SetAlign(alBottom);
+    SetBounds(0, 0, 0, 19);
+}
+
+std::pair<int, int> TStatusBar::PanelExtent(size_t index) const {
+    int left = 0;
+    for (size_t i = 0; i < index && i < Panels.size(); ++i)
+        left += Panels[i]->Width;
+    int right = left + (index < Panels.size() ? Panels[index]->Width : 0);
+    if (index + 1 == Panels.size()) right = gtk_widget_get_allocated_width(Widget());
+    return {left, right < left ? left : right};
+}
+
+bool TStatusBar::SizeGripShown() const {
+    if (!sizeGrip_) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(Widget());
+    if (!GTK_IS_WINDOW(top) || !gtk_window_get_resizable(GTK_WINDOW(top))) return false;
+    if (gtk_widget_get_realized(top)) {
+        GdkWindowState s = gdk_window_get_state(gtk_widget_get_window(top));
+        if (s & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return false;
+    }
+    // Only when the bar's bottom-right corner is the window's.
+    GtkAllocation a;
+    gtk_widget_get_allocation(Widget(), &a);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(Widget(), top, a.width, a.height, &x, &y);
+    return x >= gtk_widget_get_allocated_width(top) - 8 &&
+           y >= gtk_widget_get_allocated_height(top) - 8;
+}
+
+void TStatusBar::InvalidatePanel(const TStatusPanel* panel) {
+    for (size_t i = 0; i < Panels.size(); ++i) {
+        if (Panels[i].get() != panel) continue;
+        auto [l, r] = PanelExtent(i);
+        if (r > l)
+            gtk_widget_queue_draw_area(Widget(), l, 0, r - l,
+                                       gtk_widget_get_allocated_height(Widget()));
+        return;
+    }
+}
+
+gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
+    int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    SetSourceColor(cr, Color());
+    cairo_paint(cr);
+    PangoLayout* layout = gtk_widget_create_pango_layout(w, nullptr);
+    if (!useSystemFont_) {
+        PangoFontDescription* fd = Font().NewDescription();
+        pango_layout_set_font_description(layout, fd);
+        pango_font_description_free(fd);
+    }
+    cairo_set_line_width(cr, 1.0);
+    GdkRectangle clip;
+    bool haveClip = gdk_cairo_get_clip_rectangle(cr, &clip);
+    for (size_t i = 0; i < Panels.size(); ++i) {
+        auto [l, r] = PanelExtent(i);
+        int pw = r - l - (i + 1 == Panels.size() ? 0 : kPanelGap);
+        if (pw <= 0) continue;
+        if (haveClip && (l >= clip.x + clip.width || r <= clip.x)) continue;
+        const TStatusPanel& p = *Panels[i];
+        double x0 = l + 0.5, y0 = kPanelTop + 0.5, x1 = l + pw - 0.5, y1 = height - 0.5;
+        if (p.Bevel != pbNone) {
+            bool lowered = p.Bevel == pbLowered;
+            SetSourceColor(cr, lowered ? clBtnShadow : clBtnHighlight);
+            cairo_move_to(cr, x0, y1);
+            cairo_line_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y0);
+            cairo_stroke(cr);
+            SetSourceColor(cr, lowered ? clBtnHighlight : clBtnShadow);
+            cairo_move_to(cr, x1, y0);
+            cairo_line_to(cr, x1, y1);
+            cairo_line_to(cr, x0, y1);
+            cairo_stroke(cr);
+        }
+        if (p.Text().empty()) continue;
+        pango_layout_set_text(layout, p.Text().c_str(), -1);
+        int tw = 0, th = 0;
+        pango_layout_get_pixel_size(layout, &tw, &th);
+        int tx = l + kTextIndent;
+        if (p.Alignment == taCenter)
+            tx = l + (pw - tw) / 2;
+        else if (p.Alignment == taRightJustify)
+            tx = l + pw - kTextIndent - tw;
+        cairo_save(cr);
+        cairo_rectangle(cr, l + 1, kPanelTop + 1, pw - 2, height - kPanelTop - 2);
+        cairo_clip(cr);
+        SetSourceColor(cr, useSystemFont_ ? clBtnText : Font().Color);
+        cairo_move_to(cr, tx, kPanelTop + (height - kPanelTop - th) / 2);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+    }
+    g_object_unref(layout);
+    if (SizeGripShown()) {
+        // Three pairs of diagonal ridges, as size grips are drawn.
+        for (int k = 0; k < 3; ++k) {
+            int off = 3 + k * 4;
+            SetSourceColor(cr, clBtnHighlight);
+            cairo_move_to(cr, width - off - 0.5 + 1, height);
+            cairo_line_to(cr, width, height - off - 0.5 + 1);
+            cairo_stroke(cr);
+            SetSourceColor(cr, clBtnShadow);
+            cairo_move_to(cr, width - off + 0.5 - 1, height);
+            cairo_line_to(cr, width, height - off + 0.5 - 1);
+            cairo_move_to(cr, width - off + 0.5, height);
+            cairo_line_to(cr, width, height - off + 0.5);
+            cairo_stroke(cr);
+        }
+    }
+    return TRUE;
+}
+
+gboolean TStatusBar::OnButtonPress(GtkWidget* w, GdkEventButton* e) {
+    if (e->button != 1 || !SizeGripShown()) return FALSE;
+    int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    if (e->x < width - kGripSize || e->y < height - kGripSize) return FALSE;
+    gtk_window_begin_resize_drag(GTK_WINDOW(gtk_widget_get_toplevel(w)), GDK_WINDOW_EDGE_SOUTH_EAST,
+                                 int(e->button), int(e->x_root), int(e->y_root), e->time);
+    return TRUE;
+}
+
+gboolean TStatusBar::OnToplevelState(GtkWidget*, GdkEventWindowState*) {
+    gtk_widget_queue_draw(Widget());
+    return FALSE;
+}
+
+void TStatusBar::OnHierarchyChanged(GtkWidget* w, GtkWidget*) {
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    if (top == watchedToplevel_) return;
+    if (watchedToplevel_ && toplevelHandler_)
+        g_signal_handler_disconnect(watchedToplevel_, toplevelHandler_);
+    watchedToplevel_ = nullptr;
+    toplevelHandler_ = 0;
+    if (GTK_IS_WINDOW(top)) {
+        watchedToplevel_ = top;
+        toplevelHandler_ =
+            signals_.Connect<&TStatusBar::OnToplevelState>(top, "window-state-event", this, true);
+    }
+}
+
+void TStatusBar::FontChanged() {
+    gtk_widget_queue_draw(Widget());
+}
+void TStatusBar::ColorChanged() {
+    gtk_widget_queue_draw(Widget());
+}
+
+bool TStatusBar::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
+    if (name == "Panels") {
+        if (v.kind != LayoutValue::Kind::Collection) ctx.Fail("collection of panels expected");
+        Panels.clear();
+        for (const auto& item : v.collection) {
+            auto panel = std::make_unique<TStatusPanel>(this);
+            for (const LayoutProperty& p : item) {
+                ctx.SetPosition(p.line, name + "." + p.name);
+                if (p.name == "Width")
+                    panel->Width = ctx.Int(p.value);
+                else if (p.name == "Text")
+                    panel->text_ = ctx.String(p.value);
+                else if (p.name == "Alignment")
+                    panel->Alignment = TAlignment(
+                        ctx.Enum(p.value, {"taLeftJustify", "taRightJustify", "taCenter"}));
+                else if (p.name == "Bevel")
+                    panel->Bevel =
+                        TStatusPanelBevel(ctx.Enum(p.value, {"pbNone", "pbLowered", "pbRaised"}));
+                else if (p.name == "Style")
+                    ctx.Enum(p.value, {"psText"});
+                else
+                    ctx.Fail("unknown property of a status panel");
+            }
+            Panels.push_back(std::move(panel));
+        }
+        gtk_widget_queue_draw(Widget());
+    } else if (name == "UseSystemFont") {
+        useSystemFont_ = ctx.Bool(v);
+        gtk_widget_queue_draw(Widget());
+    } else if (name == "SizeGrip")
+        sizeGrip_ = ctx.Bool(v);
+    else if (name == "SimplePanel")
+        simplePanel_ = ctx.Bool(v);
+    else
+        return TWinControl::SetProperty(name, v, ctx);
+    return true;
+}
+
+void TStatusBar::Describe(ProbeWriter& w) const {
+    TWinControl::Describe(w);
+    std::string panels = "[";
+    for (size_t i = 0; i < Panels.size(); ++i) {
+        ProbeWriter p;
+        auto [l, r] = PanelExtent(i);
+        p.Field("left", (long long)l);
+        p.Field("right", (long long)r);
+        p.Field("text", Panels[i]->Text());
+        p.Field("alignment", (long long)Panels[i]->Alignment);
+        p.Field("bevel", (long long)Panels[i]->Bevel);
+        panels += (i ? "," : "") + p.Take();
+    }
+    w.Raw("panels", panels + "]");
+    w.Field("sizeGrip", SizeGripShown());
+    w.Field("fontHeight", (long long)Font().Height);
+    w.Field("fontName", Font().Name);
+}
+
+} // namespace telvane::ui

@@ -1,0 +1,59 @@
+#include "Timer.h"
+
+#include "GObjectPtr.h"
+
+namespace telvane::ui {
+
+TTimer::~TTimer() {
+    if (source_) g_source_remove(source_);
+}
+
+void TTimer::SetInterval(unsigned ms) {
+    if (ms == interval_) return;
+    interval_ = ms;
+    UpdateTimer();
+}
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler) {
+    onTimer_ = std::move(handler);
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+    if (source_) {
+        g_source_remove(source_);
+        source_ = 0;
+    }
+    if (interval_ != 0 && enabled_ && onTimer_)
+        source_ = g_timeout_add(interval_, &TTimer::Tick, this);
+}
+
+gboolean TTimer::Tick(gpointer self) {
+    auto* t = static_cast<TTimer*>(self);
+    Guarded([t] {
+        if (t->onTimer_) t->onTimer_(t);
+    });
+    return G_SOURCE_CONTINUE;
+}
+
+bool TTimer::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
+    if (name == "Interval") {
+        std::int64_t i = ctx.Integer(v);
+        if (i < 0 || i > 0x7FFFFFFF) ctx.Fail("interval out of range");
+        SetInterval(unsigned(i));
+    } else if (name == "Enabled")
+        SetEnabled(ctx.Bool(v));
+    else if (name == "OnTimer")
+        SetOnTimer(ctx.HandlerOf<TNotifyEvent>(v));
+    else
+        return TComponent::SetProperty(name, v, ctx);
+    return true;
+}
+
+} // namespace telvane::ui
