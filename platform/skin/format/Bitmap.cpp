@@ -48,7 +48,9 @@ struct LoaderDeleter {
     }
 };
 
-std::uint8_t Premultiply(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+std::uint8_t Premultiply(unsigned c, unsigned a) {
+    return static_cast<std::uint8_t>((c * a + 127) / 255);
+}
 
 std::uint8_t Unpremultiply(unsigned c, unsigned a) {
     if (a == 0) return 0;
@@ -156,9 +158,9 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image) {
         Put32(out, 0x0000FF00);
         Put32(out, 0x000000FF);
         Put32(out, 0xFF000000);
-        Put32(out, 0x73524742); // 'sRGB'
+        Put32(out, 0x73524742);         // 'sRGB'
         out.resize(out.size() + 48, 0); // endpoints and gamma, unused for sRGB
-        Put32(out, 4);                   // LCS_GM_IMAGES
+        Put32(out, 4);                  // LCS_GM_IMAGES
         Put32(out, 0);
         Put32(out, 0);
         Put32(out, 0);

@@ -6,26 +6,31 @@ namespace telvane::skin {
 
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 } // namespace
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
+    for (char& c : out)
+        c = LowerAscii(c);
     return out;
 }
 
@@ -64,8 +69,9 @@ IniDocument IniDocument::Parse(std::string_view text) {
             value = value.substr(1, value.size() - 2);
         if (key.empty()) continue;
         if (!current) current = sectionNamed("");
-        const bool seen = std::any_of(current->entries.begin(), current->entries.end(),
-                                      [&](const auto& e) { return EqualsIgnoringAsciiCase(e.first, key); });
+        const bool seen =
+            std::any_of(current->entries.begin(), current->entries.end(),
+                        [&](const auto& e) { return EqualsIgnoringAsciiCase(e.first, key); });
         if (!seen) current->entries.emplace_back(std::string(key), std::string(value));
     }
     return doc;
@@ -93,7 +99,8 @@ IniDocument::entries(std::string_view section) const {
 
 std::vector<std::string> IniDocument::sections() const {
     std::vector<std::string> names;
-    for (const Section& s : sections_) names.push_back(s.name);
+    for (const Section& s : sections_)
+        names.push_back(s.name);
     return names;
 }
 

@@ -33,8 +33,8 @@ struct PositionCodes {
         struct Group {
             int first, last, length, offset;
         };
-        constexpr Group groups[] = {{0, 0, 3, 0},     {1, 3, 4, 1},    {4, 11, 5, 6},
-                                    {12, 23, 6, 24},  {24, 47, 7, 72}, {48, 63, 8, 192}};
+        constexpr Group groups[] = {{0, 0, 3, 0},    {1, 3, 4, 1},    {4, 11, 5, 6},
+                                    {12, 23, 6, 24}, {24, 47, 7, 72}, {48, 63, 8, 192}};
         for (const Group& g : groups) {
             for (int u = g.first; u <= g.last; ++u) {
                 const int c = u + g.offset;
@@ -122,7 +122,8 @@ private:
         for (int i = 0, node = kSymbols; node < kNodes; i += 2, ++node) {
             const std::uint32_t w = weight_[i] + weight_[i + 1];
             int k = node - 1;
-            while (w < weight_[k]) --k;
+            while (w < weight_[k])
+                --k;
             ++k;
             const auto count = static_cast<std::size_t>(node - k);
             std::memmove(&weight_[k + 1], &weight_[k], count * sizeof weight_[0]);
@@ -260,7 +261,8 @@ std::uint32_t ReadHeader(std::span<const std::uint8_t> packed) {
 }
 
 void PutHeader(std::vector<std::uint8_t>& out, std::uint32_t size) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
 }
 
 Expected<std::uint32_t> CheckHeader(std::span<const std::uint8_t> packed, std::size_t maxOutput) {
@@ -284,7 +286,8 @@ public:
         // Older history positions all hold the same run of spaces and would only offer the same
         // match from farther away.
         const std::size_t first = start >= kMaxMatch ? start - kMaxMatch : 0;
-        for (std::size_t i = first; i < start; ++i) insert(i);
+        for (std::size_t i = first; i < start; ++i)
+            insert(i);
     }
 
     void insert(std::size_t i) {
@@ -308,7 +311,8 @@ public:
             const std::uint8_t* cand = text_.data() + j;
             if (cand[bestLength] != cur[bestLength] || cand[0] != cur[0]) continue;
             int length = 0;
-            while (length < maxLength && cand[length] == cur[length]) ++length;
+            while (length < maxLength && cand[length] == cur[length])
+                ++length;
             if (length > bestLength) {
                 bestLength = length;
                 bestDistance = static_cast<int>(distance);
@@ -377,7 +381,8 @@ Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> pa
             std::memcpy(dst, src, length);
         } else {
             // Overlapping: later bytes repeat the ones this match has just written.
-            for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
+            for (std::size_t k = 0; k < length; ++k)
+                dst[k] = src[k];
         }
         pos += length;
     }
@@ -407,8 +412,7 @@ Expected<std::vector<LzhufToken>> LzhufReadTokens(std::span<const std::uint8_t> 
     return tokens;
 }
 
-std::vector<std::uint8_t> LzhufWriteTokens(std::uint32_t size,
-                                           std::span<const LzhufToken> tokens) {
+std::vector<std::uint8_t> LzhufWriteTokens(std::uint32_t size, std::span<const LzhufToken> tokens) {
     std::vector<std::uint8_t> out;
     out.reserve(kLzhufHeaderSize + tokens.size() * 2);
     PutHeader(out, size);
@@ -445,9 +449,10 @@ Expected<std::vector<std::uint8_t>> LzhufEncode(std::span<const std::uint8_t> da
             ++i;
             continue;
         }
-        tokens.push_back({static_cast<std::uint16_t>(length + 253),
-                          static_cast<std::uint16_t>(distance - 1)});
-        for (int k = 0; k < length; ++k) finder.insert(i + static_cast<std::size_t>(k));
+        tokens.push_back(
+            {static_cast<std::uint16_t>(length + 253), static_cast<std::uint16_t>(distance - 1)});
+        for (int k = 0; k < length; ++k)
+            finder.insert(i + static_cast<std::size_t>(k));
         i += static_cast<std::size_t>(length);
     }
     return LzhufWriteTokens(static_cast<std::uint32_t>(data.size()), tokens);

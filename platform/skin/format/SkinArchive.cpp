@@ -14,10 +14,13 @@ std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 } // namespace
 
@@ -114,8 +117,10 @@ Expected<std::vector<std::uint8_t>> WriteSkinArchive(const SkinArchive& archive)
     Put32(out, archive.reserved[0]);
     Put32(out, archive.reserved[1]);
     out.insert(out.end(), names.begin(), names.end());
-    for (const SkinMember& m : archive.members) Put32(out, static_cast<std::uint32_t>(m.data.size()));
-    for (const SkinMember& m : archive.members) out.insert(out.end(), m.data.begin(), m.data.end());
+    for (const SkinMember& m : archive.members)
+        Put32(out, static_cast<std::uint32_t>(m.data.size()));
+    for (const SkinMember& m : archive.members)
+        out.insert(out.end(), m.data.begin(), m.data.end());
     return out;
 }
 

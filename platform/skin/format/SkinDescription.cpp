@@ -13,8 +13,10 @@ namespace {
 constexpr int kMaxPixels = 100000;
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -83,8 +85,10 @@ private:
         }
         if (!good) {
             fail(section, key,
-                 "expected " + std::string(count == 1 ? "a number" : std::to_string(count) +
-                                                                         " numbers separated by commas") +
+                 "expected " +
+                     std::string(count == 1
+                                     ? "a number"
+                                     : std::to_string(count) + " numbers separated by commas") +
                      " of pixels, found \"" + std::string(*text) + "\"");
             return std::vector<int>(count, 0);
         }
@@ -233,7 +237,8 @@ std::optional<Rgb> ParseColour(std::string_view text) {
                    static_cast<std::uint8_t>(v >> 16)};
     };
     if (text.starts_with('#')) {
-        const auto v = text.size() == 7 ? ParseWhole<std::uint32_t>(text.substr(1), 16) : std::nullopt;
+        const auto v =
+            text.size() == 7 ? ParseWhole<std::uint32_t>(text.substr(1), 16) : std::nullopt;
         if (!v) return std::nullopt;
         return Rgb{static_cast<std::uint8_t>(*v >> 16), static_cast<std::uint8_t>(*v >> 8),
                    static_cast<std::uint8_t>(*v)};

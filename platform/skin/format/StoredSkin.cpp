@@ -100,7 +100,8 @@ Expected<std::vector<std::uint8_t>> MakeStoredSkin(std::span<const std::uint8_t>
     const auto n = static_cast<std::uint32_t>(skinFile.size());
     std::vector<std::uint8_t> out;
     out.reserve(4 + skinFile.size());
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
     out.insert(out.end(), skinFile.begin(), skinFile.end());
     return out;
 }
