@@ -130,6 +130,11 @@ void TControl::ParentColorChanged() {
     if (auto* w = dynamic_cast<TWinControl*>(this)) w->NotifyChildrenColor();
 }
 
+void TControl::SetPainter(std::unique_ptr<ControlPainter> painter) {
+    painter_ = std::move(painter);
+    if (Widget()) gtk_widget_queue_draw(Widget());
+}
+
 void TControl::SetTabOrder(int order) {
     tabOrder_ = order;
 }

@@ -8,12 +8,23 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 namespace telvane::ui {
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TWinControl;
 class TForm;
+class TControl;
+
+// Takes over a control's painting (the skin's painters). Paint returns false to let the control
+// draw itself after all.
+class ControlPainter {
+public:
+    virtual ~ControlPainter() = default;
+    virtual bool Paint(TControl* control, cairo_t* cr) = 0;
+};
 
 class TControl : public TComponent {
 public:
@@ -50,6 +61,10 @@ public:
     void SetTabOrder(int order);
     bool TabStop() const { return tabStop_; }
 
+    // A painter that draws the control instead of its own drawing (nullptr: its own).
+    ControlPainter* Painter() const { return painter_.get(); }
+    void SetPainter(std::unique_ptr<ControlPainter> painter);
+
     // Changes every stored size by m/d (screen density differing from the design's).
     virtual void ScaleBy(int m, int d);
 
@@ -82,6 +97,7 @@ private:
     bool parentFont_ = true, parentColor_ = true;
     TCursor cursor_ = crDefault;
     int tabOrder_ = -1;
+    std::unique_ptr<ControlPainter> painter_;
 };
 
 class TWinControl : public TControl {
