@@ -111,9 +111,22 @@ gboolean WriteProbe(gpointer) {
 void Install() {
     if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);
     SetLayoutRewriter(&Rewrite);
-    g_unix_signal_add(SIGUSR1, WriteProbe, nullptr);
+    g_unix_signal_add(SIGUSR2, WriteProbe, nullptr);
 }
 
-void Started() {}
+// The state as the loop first runs, before any timer can have fired.
+void Started() {
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer) -> gboolean {
+            const char* path = std::getenv("TELVANE_TEST_PROBE");
+            if (!path) return G_SOURCE_REMOVE;
+            WriteProbe(nullptr);
+            std::string first = std::string(path) + ".first";
+            std::rename(path, first.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
 
 } // namespace telvane::testhooks

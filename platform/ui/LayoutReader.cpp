@@ -262,6 +262,9 @@ private:
             }
             return v;
         case Tok::Ident:
+            // A missing value before the object's end would otherwise read 'end' as the value.
+            if (IsKeyword("end") || IsKeyword("object"))
+                Fail(tok_.line, property, "value expected");
             v.kind = LayoutValue::Kind::Identifier;
             v.text = tok_.text;
             Next();

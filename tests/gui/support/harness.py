@@ -88,7 +88,7 @@ class Program:
         if self.proc.poll() is not None:
             raise AssertionError(f"program exited with {self.proc.returncode}:\n{self.stderr()}")
         before = os.stat(self.probe_path).st_mtime_ns if os.path.exists(self.probe_path) else 0
-        os.kill(self.pid, signal.SIGUSR1)
+        os.kill(self.pid, signal.SIGUSR2)
 
         def fresh():
             if self.proc.poll() is not None:
@@ -290,3 +290,11 @@ class Session:
         subprocess.run(["/usr/bin/python3", os.path.join(HERE, "screenshot.py"), path]
                        + ([hex(wid)] if wid else []), env=self.env(), check=True)
         return path
+
+
+def first_state(program, timeout=20.0):
+    """The state the program wrote as its event loop first ran (test build only)."""
+    path = program.probe_path + ".first"
+    wait_until(lambda: os.path.exists(path), timeout, 0.05, "the first state")
+    with open(path, encoding="utf-8") as f:
+        return State(json.load(f))

@@ -1,0 +1,211 @@
+#include "platform/ui/LayoutReader.h"
+#include "platform/ui/Component.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvane::ui;
+
+namespace {
+
+const char* kValid = R"(object Form_Test: TTestForm
+  Caption = 'It''s '#23435#20307' ok'
+  Left = -12
+  Colour = $FF00
+  Ratio = 19.05
+  Style = [fsBold, fsItalic]
+  Lines.Strings = (
+    'one'
+    'two' + 'three')
+  Panels = <
+    item
+      Width = 0
+    end
+    item
+      Text = 'x'
+      Width = 100
+    end>
+  Data = {
+    0A0b
+    FF}
+  object Child: TTestChild
+    OnPing = Ping
+    object Grandchild: TTestChild
+    end
+  end
+end
+)";
+
+TEST(LayoutReader, ReadsAValidTree) {
+    LayoutObject root = ReadLayout(kValid, "test.layout");
+    EXPECT_EQ(root.name, "Form_Test");
+    EXPECT_EQ(root.className, "TTestForm");
+    ASSERT_EQ(root.properties.size(), 8u);
+    EXPECT_EQ(root.properties[0].value.text, "It's \u5B8B\u4F53 ok");
+    EXPECT_EQ(root.properties[1].value.integer, -12);
+    EXPECT_EQ(root.properties[1].line, 3);
+    EXPECT_EQ(root.properties[2].value.integer, 0xFF00);
+    EXPECT_DOUBLE_EQ(root.properties[3].value.number, 19.05);
+    EXPECT_EQ(root.properties[4].value.items, (std::vector<std::string>{"fsBold", "fsItalic"}));
+    EXPECT_EQ(root.properties[5].name, "Lines.Strings");
+    EXPECT_EQ(root.properties[5].value.items, (std::vector<std::string>{"one", "twothree"}));
+    ASSERT_EQ(root.properties[6].value.collection.size(), 2u);
+    EXPECT_EQ(root.properties[6].value.collection[1][0].value.text, "x");
+    EXPECT_EQ(root.properties[7].value.bytes, (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF}));
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children[0].children.at(0).name, "Grandchild");
+    EXPECT_EQ(root.children[0].line, 21);
+}
+
+struct SyntaxCase {
+    const char* text;
+    int line;
+    const char* property;
+    const char* fragment;
+};
+
+class LayoutSyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(LayoutSyntaxErrors, NameTheLayoutLineAndProperty) {
+    const SyntaxCase& c = GetParam();
+    try {
+        ReadLayout(c.text, "broken.layout");
+        FAIL() << "no error for: " << c.text;
+    } catch (const LayoutError& e) {
+        EXPECT_EQ(e.layout(), "broken.layout");
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_EQ(e.property(), c.property) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("broken.layout:" + std::to_string(c.line) + ":", 0),
+                  0u)
+            << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutSyntaxErrors,
+    ::testing::Values(
+        SyntaxCase{"object A: TA\n  Width = 1\n", 3, "", "not terminated"},
+        SyntaxCase{"object A: TA\n  object B: TB\n    Left = 1\n  end\n", 5, "",
+                   "'A' is not terminated"},
+        SyntaxCase{"object A: TA\n  Caption = 'open\nend\n", 2, "", "unterminated string"},
+        SyntaxCase{"object A: TA\n  Width = \nend\n", 3, "Width", "value expected"},
+        SyntaxCase{"object A: TA\n  Width 5\nend\n", 2, "Width", "'=' expected"},
+        SyntaxCase{"object A: TA\n  Set = [a b]\nend\n", 2, "Set", "',' or ']' expected"},
+        SyntaxCase{"object A: TA\n  Data = {0A0\n}\nend\n", 3, "Data", "odd number"},
+        SyntaxCase{"object A: TA\n  Data = {0AZZ}\nend\n", 2, "Data", "hexadecimal"},
+        SyntaxCase{"object A: TA\n  Items = <\n    item\n      W = 1\n", 3, "Items",
+                   "item is not terminated"},
+        SyntaxCase{"object A TA\nend\n", 1, "", "':'"},
+        SyntaxCase{"object A: TA\nend\nend\n", 3, "", "after the last 'end'"},
+        SyntaxCase{"object A: TA\n  N = 99999999999999999999\nend\n", 2, "", "out of range"}));
+
+// Components without a display, enough to see how a layout is applied.
+class TTestChild : public TComponent {
+public:
+    using TComponent::TComponent;
+    const char* ClassName() const override { return "TTestChild"; }
+    bool SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) override {
+        if (name == "Count")
+            Count = ctx.Int(v);
+        else if (name == "OnPing")
+            OnPing = ctx.HandlerOf<TNotifyEvent>(v);
+        else
+            return TComponent::SetProperty(name, v, ctx);
+        log.push_back(Name() + "." + name);
+        return true;
+    }
+    void SetParentComponent(TComponent* p) override { parent = p; }
+    void Loaded() override {
+        TComponent::Loaded();
+        loadedOrder.push_back(Name());
+    }
+    int Count = 0;
+    TNotifyEvent OnPing;
+    TComponent* parent = nullptr;
+    static inline std::vector<std::string> log, loadedOrder;
+};
+
+class TTestForm : public TTestChild {
+public:
+    explicit TTestForm() : TTestChild(nullptr) {
+        RegisterHandler("Ping", TNotifyEvent([this](TObject*) { ++pings; }));
+        RegisterHandler("Query", TCloseQueryEvent([](TObject*, bool&) {}));
+    }
+    const char* ClassName() const override { return "TTestForm"; }
+    int pings = 0;
+};
+
+class LayoutApply : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterComponentClass<TTestChild>("TTestChild");
+        TTestChild::log.clear();
+        TTestChild::loadedOrder.clear();
+    }
+};
+
+TEST_F(LayoutApply, CreatesInStoredOrderThenTellsAllLoaded) {
+    TTestForm form;
+    LoadLayoutText(
+        &form,
+        "object F: TTestForm\n Count = 1\n object A: TTestChild\n  Count = 2\n  OnPing = Ping\n"
+        "  object B: TTestChild\n   Count = 3\n  end\n end\n object C: TTestChild\n end\nend\n",
+        "ok.layout");
+    ASSERT_EQ(form.Components().size(), 3u);
+    EXPECT_EQ(form.Components()[0]->Name(), "A");
+    EXPECT_EQ(form.Components()[1]->Name(), "B");
+    EXPECT_EQ(form.Components()[2]->Name(), "C");
+    // Everything is owned by the root; the enclosing object is the parent.
+    auto* b = static_cast<TTestChild*>(form.FindComponent("B"));
+    EXPECT_EQ(b->Owner(), &form);
+    EXPECT_EQ(b->parent, form.FindComponent("A"));
+    EXPECT_EQ(TTestChild::log,
+              (std::vector<std::string>{"F.Count", "A.Count", "A.OnPing", "B.Count"}));
+    EXPECT_EQ(TTestChild::loadedOrder, (std::vector<std::string>{"F", "A", "B", "C"}));
+    EXPECT_FALSE(form.Loading());
+    auto* a = static_cast<TTestChild*>(form.FindComponent("A"));
+    a->OnPing(a);
+    EXPECT_EQ(form.pings, 1);
+}
+
+struct ApplyCase {
+    const char* text;
+    int line;
+    const char* property;
+    const char* fragment;
+};
+
+class LayoutApplyErrors : public LayoutApply, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(LayoutApplyErrors, NameTheLayoutLineAndProperty) {
+    const ApplyCase& c = GetParam();
+    TTestForm form;
+    try {
+        LoadLayoutText(&form, c.text, "bad.layout");
+        FAIL() << "no error for: " << c.text;
+    } catch (const LayoutError& e) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_EQ(e.property(), c.property) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutApplyErrors,
+    ::testing::Values(
+        ApplyCase{"object F: TTestForm\n object A: TNoSuchClass\n end\nend\n", 2, "",
+                  "unknown class 'TNoSuchClass'"},
+        ApplyCase{"object F: TTestForm\n object A: TTestChild\n  Colour = 1\n end\nend\n", 3,
+                  "Colour", "unknown property"},
+        ApplyCase{"object F: TTestForm\n Count = 'many'\nend\n", 2, "Count", "integer expected"},
+        ApplyCase{"object F: TTestForm\n Count = 4294967296\nend\n", 2, "Count", "out of range"},
+        ApplyCase{"object F: TTestForm\n object A: TTestChild\n  OnPing = Missing\n end\nend\n", 3,
+                  "OnPing", "no handler 'Missing'"},
+        ApplyCase{"object F: TTestForm\n object A: TTestChild\n  OnPing = Query\n end\nend\n", 3,
+                  "OnPing", "of the right kind"},
+        ApplyCase{"object F: TOther\nend\n", 1, "", "not a TTestForm"},
+        ApplyCase{
+            "object F: TTestForm\n object A: TTestChild\n end\n object A: TTestChild\n end\nend\n",
+            4, "", "exists already"}));
+
+} // namespace
