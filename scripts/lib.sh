@@ -4,7 +4,7 @@
 TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well.
-TELVANE_TEST_PACKAGES="libgtest-dev xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin
+TELVANE_TEST_PACKAGES="libgtest-dev desktop-file-utils appstream dpkg-dev xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin
   dbus-daemon python3-xlib python3-gi gir1.2-gtk-3.0"
 
 # Installs those of the given Debian packages that are missing (through sudo when not root).
