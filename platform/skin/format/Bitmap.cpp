@@ -37,6 +37,19 @@ Expected<bool> CheckHeader(std::span<const std::uint8_t> bytes) {
     if (width > kMaxBitmapSide || height > kMaxBitmapSide || width * height > kMaxBitmapPixels)
         return Error{"bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels is too large"};
+
+    // GdkPixbuf leaves the missing rows of a cut uncompressed bitmap blank instead of failing.
+    const std::uint32_t bitsPerPixel = Le16(bytes, infoSize == 12 ? 24 : 28);
+    const std::uint32_t compression =
+        infoSize >= 20 && bytes.size() >= 34 ? Le32(bytes, 30) : 0; // BI_RGB when absent
+    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+        const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+        const std::int64_t end = std::int64_t{Le32(bytes, 10)} + rowBytes * height;
+        if (end > static_cast<std::int64_t>(bytes.size()))
+            return Error{"bitmap is cut short: its pixels need " + std::to_string(end) +
+                         " bytes, the member has " + std::to_string(bytes.size())};
+    }
     return true;
 }
 

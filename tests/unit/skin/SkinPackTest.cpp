@@ -1,0 +1,227 @@
+// skinpack as a user runs it, and the skin the build packs with it.
+#include "platform/skin/format/StoredSkin.h"
+
+#include "SkinFixtures.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+
+using namespace telvane::skin;
+using namespace telvane::skin::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    bool ok = false;
+    std::string out, err;
+};
+
+ToolRun Skinpack(std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>(SKINPACK_EXE)};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    ToolRun run;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
+                      &status, &error)) {
+        ADD_FAILURE() << "cannot run skinpack: " << error->message;
+        g_error_free(error);
+        return run;
+    }
+    run.ok = g_spawn_check_wait_status(status, nullptr);
+    run.out = out ? out : "";
+    run.err = err ? err : "";
+    g_free(out);
+    g_free(err);
+    return run;
+}
+
+std::map<std::string, Bytes> FilesIn(const fs::path& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename()] = ReadBytes(e.path());
+    return files;
+}
+
+class SkinpackTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Named in lower case, so that an absolute member name can point back into it.
+        for (int i = 0; root.empty(); ++i) {
+            const fs::path dir =
+                fs::temp_directory_path() /
+                ("skinpack-test-" + std::to_string(getpid()) + "-" + std::to_string(i));
+            if (fs::create_directory(dir)) root = dir;
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path root;
+};
+
+const fs::path kSkinSources = TELVANE_SKIN_SOURCES;
+
+TEST_F(SkinpackTool, PackThenUnpackGivesBackTheSourceFiles) {
+    const auto sources = FilesIn(kSkinSources);
+    ASSERT_GT(sources.size(), 1u);
+    for (bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "bare skin file" : "stored skin");
+        const fs::path packed = root / (bare ? "skin.bare" : "skin.stored");
+        const fs::path out = root / (bare ? "out-bare" : "out-stored");
+        std::vector<std::string> pack = {"pack", kSkinSources.string(), packed.string()};
+        if (bare) pack.insert(pack.begin() + 1, "--bare");
+        const ToolRun p = Skinpack(pack);
+        ASSERT_TRUE(p.ok) << p.err;
+        const ToolRun u = Skinpack({"unpack", packed.string(), out.string()});
+        ASSERT_TRUE(u.ok) << u.err;
+        EXPECT_EQ(FilesIn(out), sources);
+    }
+}
+
+TEST_F(SkinpackTool, StoredAndBareOutputsDifferByTheLengthWordOnly) {
+    ASSERT_TRUE(Skinpack({"pack", kSkinSources.string(), (root / "s").string()}).ok);
+    ASSERT_TRUE(Skinpack({"pack", "--bare", kSkinSources.string(), (root / "b").string()}).ok);
+    const Bytes stored = ReadBytes(root / "s"), bare = ReadBytes(root / "b");
+    EXPECT_EQ(StoredSkinFile(stored).value().size(), bare.size());
+    EXPECT_TRUE(std::equal(bare.begin(), bare.end(), stored.begin() + 4));
+}
+
+TEST_F(SkinpackTool, ListShowsMembersAndColours) {
+    ASSERT_TRUE(Skinpack({"pack", kSkinSources.string(), (root / "s").string()}).ok);
+    const ToolRun l = Skinpack({"list", (root / "s").string()});
+    ASSERT_TRUE(l.ok) << l.err;
+    for (const auto& [name, bytes] : FilesIn(kSkinSources))
+        EXPECT_NE(l.out.find(std::to_string(bytes.size()) + "  " + name), std::string::npos)
+            << name << " in\n"
+            << l.out;
+    EXPECT_NE(l.out.find("ButtonFace"), std::string::npos) << l.out;
+}
+
+// Member names come from the skin, so they must not steer where unpack writes.
+class UnsafeMemberName : public SkinpackTool, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnsafeMemberName, IsRefusedAndNothingIsWritten) {
+    const fs::path dir = root / "a" / "b" / "target";
+    fs::create_directories(dir);
+    std::string name = GetParam();
+    if (name == "<absolute>") name = (root / "absolute.bmp").string();
+    const Bytes skin =
+        Stored(RawArchive(20000, "skin.ini\r\n" + name + "\r\n", {0, 5}, AsBytes("pwned")));
+    WriteBytes(root / "evil.skin", skin);
+    const ToolRun u = Skinpack({"unpack", (root / "evil.skin").string(), dir.string()});
+    EXPECT_FALSE(u.ok);
+    EXPECT_FALSE(u.err.empty());
+    std::vector<fs::path> written;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().filename() != "evil.skin") written.push_back(e.path());
+    EXPECT_TRUE(written.empty()) << written.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeMemberName,
+                         ::testing::Values("../escaped.bmp", "../../escaped.bmp", "..", ".",
+                                           "<absolute>", "sub/dir.bmp", "..\\escaped.bmp",
+                                           "c:escaped.bmp", ""));
+
+TEST_F(SkinpackTool, UnpackDoesNotFollowALinkInTheTargetFolder) {
+    ASSERT_TRUE(Skinpack({"pack", kSkinSources.string(), (root / "s").string()}).ok);
+    const fs::path dir = root / "target";
+    fs::create_directories(dir);
+    WriteBytes(root / "outside.txt", AsBytes("keep me"));
+    fs::create_symlink(root / "outside.txt", dir / "telvane.ini");
+    EXPECT_FALSE(Skinpack({"unpack", (root / "s").string(), dir.string()}).ok);
+    EXPECT_EQ(ReadBytes(root / "outside.txt"), AsBytes("keep me"));
+}
+
+TEST_F(SkinpackTool, PackRefusesAFolderThatDoesNotMakeASkin) {
+    const fs::path src = root / "src";
+    fs::create_directories(src);
+    WriteBytes(src / "skin.ini", AsBytes("[Title]\nActive=missing.bmp\n"));
+    const ToolRun p = Skinpack({"pack", src.string(), (root / "out").string()});
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.err.find("missing.bmp"), std::string::npos) << p.err;
+    EXPECT_FALSE(fs::exists(root / "out"));
+
+    WriteBytes(src / "missing.bmp", Bmp(2, 2));
+    WriteBytes(src / "MISSING.bmp", Bmp(3, 3));
+    EXPECT_FALSE(Skinpack({"pack", src.string(), (root / "out").string()}).ok)
+        << "two files with one lower-case name";
+}
+
+TEST_F(SkinpackTool, LzhCommandsRoundTripAndRefuseBadInput) {
+    const fs::path vectors = fs::path(TELVANE_TEST_DATA_DIR) / "lzhuf";
+    const fs::path packed = root / "p.lzh", unpacked = root / "u.bin";
+    ASSERT_TRUE(
+        Skinpack({"lzh-encode", (vectors / "07_mixed130k.bin").string(), packed.string()}).ok);
+    ASSERT_TRUE(Skinpack({"lzh-decode", packed.string(), unpacked.string()}).ok);
+    EXPECT_EQ(ReadBytes(unpacked), ReadBytes(vectors / "07_mixed130k.bin"));
+
+    EXPECT_FALSE(
+        Skinpack({"lzh-decode", (vectors / "12_header_short.lzh").string(), (root / "x").string()})
+            .ok);
+    EXPECT_FALSE(
+        Skinpack({"lzh-decode", "--max", "1000", packed.string(), (root / "y").string()}).ok);
+    EXPECT_FALSE(fs::exists(root / "x"));
+    EXPECT_FALSE(fs::exists(root / "y"));
+}
+
+TEST_F(SkinpackTool, UsageErrorsFail) {
+    EXPECT_FALSE(Skinpack({}).ok);
+    EXPECT_FALSE(Skinpack({"frobnicate"}).ok);
+    EXPECT_FALSE(Skinpack({"pack", kSkinSources.string()}).ok);
+    EXPECT_FALSE(Skinpack({"list", "--max", "3", (root / "s").string()}).ok);
+    EXPECT_FALSE(Skinpack({"list", (root / "does-not-exist").string()}).ok);
+}
+
+// --- The skin the build packs ------------------------------------------------------------------
+
+TEST(OwnSkin, LoadsWithEveryPieceTheEngineDraws) {
+    const StoredSkinResult r = ReadStoredSkin(ReadBytes(TELVANE_STORED_SKIN));
+    ASSERT_EQ(r.status, StoredSkinResult::Status::Loaded) << r.message;
+    const Skin& s = r.skin;
+    const SkinColours& c = s.colours;
+    for (const auto* colour :
+         {&c.buttonFace, &c.buttonText, &c.buttonTextHot, &c.buttonTextPressed,
+          &c.buttonTextDefault, &c.disabledText, &c.titleText, &c.titleTextInactive, &c.menuText,
+          &c.menuTextSelected, &c.menuSelected})
+        EXPECT_TRUE(colour->has_value());
+
+    EXPECT_FALSE(s.title.active.empty());
+    EXPECT_FALSE(s.title.inactive.empty());
+    EXPECT_EQ(s.title.active.height, s.title.height);
+    EXPECT_FALSE(s.border.active.image.empty());
+    EXPECT_FALSE(s.border.inactive.image.empty());
+    EXPECT_GT(s.border.active.margins.left, 0);
+    EXPECT_GT(s.border.active.margins.bottom, 0);
+    EXPECT_TRUE(s.button.present());
+    EXPECT_FALSE(s.menu.frame.image.empty());
+
+    // Caption buttons sit inside the title bar, right to left, without overlapping.
+    const CaptionButton* order[] = {&s.close, &s.maximize, &s.minimize};
+    int leftEdgeOfPrevious = 0;
+    for (const CaptionButton* b : order) {
+        ASSERT_TRUE(b->present());
+        EXPECT_LE(b->top + b->height, s.title.height);
+        EXPECT_GE(b->right, leftEdgeOfPrevious);
+        leftEdgeOfPrevious = b->right + b->width;
+    }
+    EXPECT_TRUE(s.restore.present());
+    EXPECT_EQ(s.restore.right, s.maximize.right);
+
+    // The title bar and frame are opaque: nothing behind them shows through.
+    for (const Image* img : {&s.title.active, &s.title.inactive, &s.border.active.image})
+        for (std::uint32_t px : img->pixels)
+            ASSERT_EQ(px >> 24, 0xFFu);
+}
+
+} // namespace

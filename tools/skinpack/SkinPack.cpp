@@ -1,0 +1,341 @@
+// skinpack: packs a folder of skin sources into a skin, unpacks and lists skins, and encodes and
+// decodes LZHUF files.
+#include "platform/skin/format/IniDocument.h"
+#include "platform/skin/format/Lzhuf.h"
+#include "platform/skin/format/SkinArchive.h"
+#include "platform/skin/format/SkinDescription.h"
+#include "platform/skin/format/StoredSkin.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace telvane::skin;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  skinpack pack [--bare] [--no-check] DIR OUT   pack DIR's description and bitmaps\n"
+    "                                                 (--bare: no length word)\n"
+    "  skinpack unpack [--stored|--bare] SKIN DIR     write a skin's members into DIR\n"
+    "  skinpack list [--stored|--bare] SKIN           members, sizes and colours of a skin\n"
+    "  skinpack lzh-encode IN OUT                     pack a file with LZHUF\n"
+    "  skinpack lzh-decode [--max BYTES] IN OUT       unpack an LZHUF file\n"
+    "SKIN is a stored skin (length word + skin file) or a bare skin file; without a flag the\n"
+    "kind is told from the length word.\n";
+
+constexpr std::size_t kDefaultDecodeLimit = std::size_t{1} << 30;
+
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) {
+    throw Failure{std::move(message)};
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot read " + path.string() + ": " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) Fail("cannot read " + path.string());
+    return bytes;
+}
+
+// Writes next to the target and renames, so a failed run leaves no half-written output.
+void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    fs::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) Fail("cannot write " + temp.string() + ": " + std::strerror(errno));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) Fail("cannot write " + temp.string());
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        Fail("cannot write " + path.string() + ": " + ec.message());
+    }
+}
+
+// A member name that names a file directly inside the target folder and nothing else.
+std::optional<std::string> UnsafeNameReason(const std::string& name) {
+    if (name.empty()) return "empty name";
+    if (name == "." || name == "..") return "names a folder";
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\') return "contains a path separator";
+        if (c == ':') return "contains a drive or stream separator";
+        if (c < 0x20 || c == 0x7F) return "contains a control character";
+    }
+    return std::nullopt;
+}
+
+enum class SkinKind { Auto, Stored, Bare };
+
+struct Flags {
+    SkinKind kind = SkinKind::Auto;
+    bool bare = false;
+    bool noCheck = false;
+    std::optional<std::size_t> max;
+    std::vector<std::string> args;
+};
+
+Flags ParseFlags(int argc, char** argv, int first,
+                 std::initializer_list<std::string_view> allowed) {
+    Flags f;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto takes = [&](std::string_view flag) {
+            if (a != flag) return false;
+            if (std::find(allowed.begin(), allowed.end(), flag) == allowed.end())
+                Fail("option " + std::string(flag) + " does not apply here");
+            return true;
+        };
+        if (takes("--stored")) {
+            f.kind = SkinKind::Stored;
+        } else if (takes("--bare")) {
+            f.kind = SkinKind::Bare;
+            f.bare = true;
+        } else if (takes("--no-check")) {
+            f.noCheck = true;
+        } else if (takes("--max")) {
+            if (++i >= argc) Fail("--max needs a byte count");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long v = std::strtoull(argv[i], &end, 10);
+            if (errno != 0 || *end != '\0' || argv[i][0] == '\0' || argv[i][0] == '-')
+                Fail("--max needs a byte count, not \"" + std::string(argv[i]) + "\"");
+            f.max = static_cast<std::size_t>(v);
+        } else if (a.starts_with("--")) {
+            Fail("unknown option " + std::string(a));
+        } else {
+            f.args.emplace_back(a);
+        }
+    }
+    return f;
+}
+
+void NeedArgs(const Flags& f, std::size_t n) {
+    if (f.args.size() != n) Fail(std::string("wrong number of arguments\n") + kUsage);
+}
+
+struct OpenedSkin {
+    bool stored = false;
+    std::size_t fileSize = 0; // the skin file's, without length word
+    SkinArchive archive;
+};
+
+OpenedSkin OpenSkin(const fs::path& path, SkinKind kind) {
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    std::span<const std::uint8_t> file(bytes);
+    bool stored = kind == SkinKind::Stored;
+    if (kind == SkinKind::Auto && bytes.size() >= 8) {
+        // A length word equal to the rest of the file marks a stored skin; a skin file starts
+        // with its unpacked size instead, which is that only by coincidence.
+        const std::int64_t n = static_cast<std::int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                         std::uint32_t{bytes[3]} << 24);
+        stored = n == static_cast<std::int64_t>(bytes.size()) - 4;
+    }
+    if (stored) {
+        Expected<std::span<const std::uint8_t>> inner = StoredSkinFile(file);
+        if (!inner) Fail(path.string() + ": " + inner.message());
+        if (inner->empty()) Fail(path.string() + ": no skin is stored (length word 0 or less)");
+        file = *inner;
+    }
+    Expected<SkinArchive> archive = UnpackSkinFile(file);
+    if (!archive) Fail(path.string() + ": " + archive.message());
+    if (archive->version != kSkinArchiveVersion)
+        Fail(path.string() + ": older skin (version " + std::to_string(archive->version) +
+             ", not " + std::to_string(kSkinArchiveVersion) + ")");
+    return {stored, file.size(), std::move(archive).value()};
+}
+
+int Pack(const Flags& f) {
+    NeedArgs(f, 2);
+    const fs::path dir = f.args[0], out = f.args[1];
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) Fail(dir.string() + " is not a folder");
+
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with('.') || !e.is_regular_file()) continue;
+        files.push_back(name);
+    }
+    if (ec) Fail("cannot list " + dir.string() + ": " + ec.message());
+    // The description first: readers take the first ".ini" member.
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        const bool ia = AsciiLower(a).find(".ini") != std::string::npos;
+        const bool ib = AsciiLower(b).find(".ini") != std::string::npos;
+        return ia != ib ? ia : a < b;
+    });
+
+    SkinArchive archive;
+    std::set<std::string> seen;
+    for (const std::string& file : files) {
+        const std::string name = AsciiLower(file);
+        if (auto why = UnsafeNameReason(name)) Fail("cannot store \"" + file + "\": " + *why);
+        if (!seen.insert(name).second)
+            Fail("\"" + file + "\" has the same lower-case name as another file");
+        archive.members.push_back({name, ReadFile(dir / file)});
+    }
+
+    std::vector<std::string> notes;
+    const StoredSkinResult loaded = LoadSkin(archive, &notes);
+    for (const std::string& n : notes)
+        std::fprintf(stderr, "skinpack: note: %s\n", n.c_str());
+    if (loaded.status != StoredSkinResult::Status::Loaded && !f.noCheck)
+        Fail(dir.string() + " does not make a usable skin: " + loaded.message);
+
+    Expected<std::vector<std::uint8_t>> archiveBytes = WriteSkinArchive(archive);
+    if (!archiveBytes) Fail(archiveBytes.message());
+    Expected<std::vector<std::uint8_t>> packed = LzhufEncode(*archiveBytes);
+    if (!packed) Fail(packed.message());
+    Expected<std::vector<std::uint8_t>> check = LzhufDecode(*packed, archiveBytes->size());
+    if (!check || *check != *archiveBytes) Fail("internal error: the packed skin does not unpack");
+
+    if (f.bare) {
+        WriteFileAtomically(out, *packed);
+    } else {
+        Expected<std::vector<std::uint8_t>> stored = MakeStoredSkin(*packed);
+        if (!stored) Fail(stored.message());
+        WriteFileAtomically(out, *stored);
+    }
+    return 0;
+}
+
+int Unpack(const Flags& f) {
+    NeedArgs(f, 2);
+    const OpenedSkin skin = OpenSkin(f.args[0], f.kind);
+    std::set<std::string> seen;
+    for (const SkinMember& m : skin.archive.members) {
+        if (auto why = UnsafeNameReason(m.name))
+            Fail("refusing member \"" + m.name + "\": " + *why);
+        if (!seen.insert(m.name).second) Fail("member \"" + m.name + "\" appears twice");
+    }
+
+    const fs::path dir = f.args[1];
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) Fail("cannot open " + dir.string() + ": " + std::strerror(errno));
+    for (const SkinMember& m : skin.archive.members) {
+        // No following of a link that already sits in DIR under a member's name.
+        const int fd = ::openat(dirFd, m.name.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        bool ok = fd >= 0;
+        const int openErrno = errno;
+        std::size_t done = 0;
+        while (ok && done < m.data.size()) {
+            const ssize_t n = ::write(fd, m.data.data() + done, m.data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        if (!ok) {
+            ::close(dirFd);
+            Fail("cannot write " + (dir / m.name).string() + ": " +
+                 std::strerror(fd < 0 ? openErrno : errno));
+        }
+    }
+    ::close(dirFd);
+    return 0;
+}
+
+std::string Hex(const Rgb& c) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X (%d,%d,%d)", c.r, c.g, c.b, c.r, c.g, c.b);
+    return buf;
+}
+
+int List(const Flags& f) {
+    NeedArgs(f, 1);
+    const OpenedSkin skin = OpenSkin(f.args[0], f.kind);
+    std::printf("%s, skin file of %zu bytes, version %u\n",
+                skin.stored ? "stored skin" : "bare skin file", skin.fileSize,
+                skin.archive.version);
+    std::printf("members:\n");
+    for (const SkinMember& m : skin.archive.members)
+        std::printf("  %10zu  %s\n", m.data.size(), m.name.c_str());
+
+    if (const SkinMember* d = skin.archive.description()) {
+        std::printf("description: %s\ncolours:\n", d->name.c_str());
+        const IniDocument doc = IniDocument::Parse(
+            std::string_view(reinterpret_cast<const char*>(d->data.data()), d->data.size()));
+        for (const auto& [key, value] : doc.entries("Colours")) {
+            const std::optional<Rgb> c = ParseColour(value);
+            std::printf("  %-20s %s\n", key.c_str(),
+                        c ? Hex(*c).c_str() : ("\"" + value + "\" (not a colour)").c_str());
+        }
+    }
+    std::vector<std::string> notes;
+    const StoredSkinResult loaded = LoadSkin(skin.archive, &notes);
+    for (const std::string& n : notes)
+        std::printf("note: %s\n", n.c_str());
+    if (loaded.status == StoredSkinResult::Status::Loaded) {
+        std::printf("status: loads\n");
+        return 0;
+    }
+    std::printf("status: does not load: %s\n", loaded.message.c_str());
+    return 1;
+}
+
+int LzhEncode(const Flags& f) {
+    NeedArgs(f, 2);
+    Expected<std::vector<std::uint8_t>> packed = LzhufEncode(ReadFile(f.args[0]));
+    if (!packed) Fail(f.args[0] + ": " + packed.message());
+    WriteFileAtomically(f.args[1], *packed);
+    return 0;
+}
+
+int LzhDecode(const Flags& f) {
+    NeedArgs(f, 2);
+    Expected<std::vector<std::uint8_t>> data =
+        LzhufDecode(ReadFile(f.args[0]), f.max.value_or(kDefaultDecodeLimit));
+    if (!data) Fail(f.args[0] + ": " + data.message());
+    WriteFileAtomically(f.args[1], *data);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string_view command = argv[1];
+    try {
+        if (command == "pack") return Pack(ParseFlags(argc, argv, 2, {"--bare", "--no-check"}));
+        if (command == "unpack") return Unpack(ParseFlags(argc, argv, 2, {"--stored", "--bare"}));
+        if (command == "list") return List(ParseFlags(argc, argv, 2, {"--stored", "--bare"}));
+        if (command == "lzh-encode") return LzhEncode(ParseFlags(argc, argv, 2, {}));
+        if (command == "lzh-decode") return LzhDecode(ParseFlags(argc, argv, 2, {"--max"}));
+        std::fprintf(stderr, "skinpack: unknown command \"%s\"\n%s", argv[1], kUsage);
+        return 2;
+    } catch (const Failure& e) {
+        std::fprintf(stderr, "skinpack: %s\n", e.message.c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skinpack: %s\n", e.what());
+        return 1;
+    }
+}
