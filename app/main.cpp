@@ -16,7 +16,7 @@ int main() {
 #ifdef TELVANE_TEST_HOOKS
     telvane::testhooks::Install();
 #endif
-    auto* app = new TApplication("example.kestrune.Telvane");
+    auto* app = new TApplication("example.kestrune.Telvane", "telvane");
     int status = 0;
     try {
         app->Initialize();

@@ -27,8 +27,9 @@ void HandleCallbackException() noexcept {
     }
 }
 
-TApplication::TApplication(const char* appId) : TComponent(nullptr) {
+TApplication::TApplication(const char* appId, const char* programName) : TComponent(nullptr) {
     Application = this;
+    g_set_prgname(programName);
     // Several copies may run at once; each keeps its own windows.
     app_ = gtk_application_new(appId, G_APPLICATION_NON_UNIQUE);
     g_object_set(app_, "register-session", TRUE, nullptr);

@@ -13,8 +13,9 @@ class TForm;
 
 class TApplication : public TComponent {
 public:
-    // appId: the desktop identity (D-Bus name, desktop entry).
-    explicit TApplication(const char* appId);
+    // appId: the desktop identity (D-Bus name, desktop entry); programName: the name of the
+    // program's data folders and window class, the same for every build of it.
+    TApplication(const char* appId, const char* programName);
     ~TApplication() override;
     const char* ClassName() const override { return "TApplication"; }
 

@@ -1,6 +1,7 @@
 #include "StatusBar.h"
 
 #include "Probe.h"
+#include "StatusArea.h"
 
 namespace telvane::ui {
 
@@ -18,7 +19,7 @@ void TStatusPanel::SetText(const std::string& text) {
 }
 
 TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = tv_status_area_new();
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     SetWidget(area);
     signals_.Connect<&TStatusBar::OnDraw>(area, "draw", this);
@@ -57,6 +58,7 @@ bool TStatusBar::SizeGripShown() const {
 void TStatusBar::InvalidatePanel(const TStatusPanel* panel) {
     for (size_t i = 0; i < Panels.size(); ++i) {
         if (Panels[i].get() != panel) continue;
+        tv_status_area_set_panel_text(TV_STATUS_AREA(Widget()), int(i), panel->Text().c_str());
         auto [l, r] = PanelExtent(i);
         if (r > l)
             gtk_widget_queue_draw_area(Widget(), l, 0, r - l,
@@ -195,6 +197,10 @@ bool TStatusBar::SetProperty(const std::string& name, const LayoutValue& v, Load
             }
             Panels.push_back(std::move(panel));
         }
+        tv_status_area_set_panel_count(TV_STATUS_AREA(Widget()), int(Panels.size()));
+        for (size_t i = 0; i < Panels.size(); ++i)
+            tv_status_area_set_panel_text(TV_STATUS_AREA(Widget()), int(i),
+                                          Panels[i]->Text().c_str());
         gtk_widget_queue_draw(Widget());
     } else if (name == "UseSystemFont") {
         useSystemFont_ = ctx.Bool(v);

@@ -83,10 +83,23 @@ class Program:
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
 
+    def catches_probe_signal(self):
+        """True once the program has installed its handler (before that the signal would kill it)."""
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                for line in f:
+                    if line.startswith("SigCgt:"):
+                        return bool(int(line.split()[1], 16) & (1 << (signal.SIGUSR2 - 1)))
+        except OSError:
+            pass
+        return False
+
     def probe(self, timeout=10.0):
         """Asks the program for its state and returns it (a State)."""
         if self.proc.poll() is not None:
             raise AssertionError(f"program exited with {self.proc.returncode}:\n{self.stderr()}")
+        wait_until(lambda: self.catches_probe_signal() or self.proc.poll() is not None, timeout, 0.01,
+                   "the program's probe handler")
         before = os.stat(self.probe_path).st_mtime_ns if os.path.exists(self.probe_path) else 0
         os.kill(self.pid, signal.SIGUSR2)
 
