@@ -5,7 +5,7 @@ TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gt
   fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well.
 TELVANE_TEST_PACKAGES="libgtest-dev desktop-file-utils appstream dpkg-dev xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin
-  dbus-daemon python3-xlib python3-gi gir1.2-gtk-3.0"
+  dbus-daemon python3-xlib python3-gi gir1.2-gtk-3.0 python3-pyatspi at-spi2-core"
 
 # Installs those of the given Debian packages that are missing (through sudo when not root).
 telvane_ensure_packages() {

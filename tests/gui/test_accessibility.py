@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""What assistive technologies see, through AT-SPI on a private accessibility bus.
+
+Run inside its own session bus (ctest starts it under dbus-run-session), so that the
+accessibility bus and registry it starts belong to this test alone."""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from harness import Session, wait_until  # noqa: E402
+from reportserver import ReportServer  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+CLOCK = re.compile(r"^\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d:\d\d$")
+
+
+def walk(acc, depth=0):
+    if acc is None or depth > 12:
+        return
+    yield acc
+    for i in range(acc.childCount):
+        yield from walk(acc.getChildAtIndex(i), depth + 1)
+
+
+class Accessibility(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=True).__enter__()
+        cls.server = ReportServer().__enter__()
+        cls.app = cls.session.start_program(report_host=cls.server.host, env={"NO_AT_BRIDGE": "0"})
+        cls.app.wait_for(lambda st: st.form("Form_Main", visible=True))
+        os.environ["DISPLAY"] = cls.session.display_name
+        desktop = pyatspi.Registry.getDesktop(0)
+        cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == "telvane"), None), 30,
+                              message="the program on the accessibility bus")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+        cls.session.__exit__(None, None, None)
+
+    def find(self, role, name=None, root=None):
+        for acc in walk(root or self.root):
+            if acc.getRole() == role and (name is None or acc.name == name):
+                return acc
+        return None
+
+    def test_main_window_is_a_frame_named_telvane(self):
+        frame = wait_until(lambda: self.find(pyatspi.ROLE_FRAME, "Telvane"), 20)
+        self.assertIsNotNone(frame)
+
+    def test_status_panels_expose_their_texts_and_the_clock_changes(self):
+        bar = wait_until(lambda: self.find(pyatspi.ROLE_STATUS_BAR), 20)
+        names = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
+        self.assertEqual(names[1:4], ["Kestrune", os.environ.get("TELVANE_MAKER_URL", "www.kestrune.example"),
+                                      "E_Mail\uff1a{}\u3000QQ\uff1a{}".format(
+                                          os.environ.get("TELVANE_CONTACT_EMAIL", "support@kestrune.example"),
+                                          os.environ.get("TELVANE_CONTACT_QQ", "10000000"))])
+        clock = bar.getChildAtIndex(4)
+        first = wait_until(lambda: CLOCK.match(clock.name) and clock.name, 10, message="the clock's text")
+        wait_until(lambda: clock.name != first, 10, message="the clock's next text")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
