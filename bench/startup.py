@@ -1,0 +1,583 @@
+"""Start-up benchmark of build/telvane against the bare GTK + WebKit program.
+
+Run through bench/startup, which puts it inside a private D-Bus session.  The method is
+written down in bench/README.md.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import select
+import shlex
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display, error
+from Xlib.ext import damage
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "gui", "support"))
+from reportserver import ReportServer  # noqa: E402
+
+DAMAGE_MORE = 0x80  # set on every DamageNotify of one report but the last
+
+PAGE = """<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<title>质检报告</title>
+<style>
+body { font: 14px sans-serif; margin: 0; color: #222; }
+header { background: #2d5d8a; color: #fff; padding: 10px 16px; font-size: 18px; }
+main { padding: 12px 16px; }
+table { border-collapse: collapse; width: 100%%; }
+th, td { border: 1px solid #c8d2dc; padding: 4px 8px; text-align: left; }
+th { background: #e8eef4; }
+tr:nth-child(even) td { background: #f6f8fa; }
+form { margin-top: 16px; display: grid; grid-template-columns: 8em 20em; gap: 6px; }
+</style>
+</head>
+<body>
+<header>质检报告管理</header>
+<main>
+<table>
+<tr><th>报告编号</th><th>产品名称</th><th>批次号</th><th>检验员</th><th>日期</th><th>结论</th></tr>
+%s
+</table>
+<form><label>产品名称</label><input name="p"><label>备注</label><textarea name="n"></textarea></form>
+</main>
+<script>
+addEventListener("load", function () { fetch("/loaded", {cache: "no-store"}); });
+</script>
+</body>
+</html>
+"""
+ROWS = "\n".join(
+    "<tr><td>QC-2024-%04d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
+    "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
+                                               "合格" if i % 6 else "待复检")
+    for i in range(1, 41))
+
+
+class Failure(Exception):
+    pass
+
+
+def note(msg):
+    print("startup: " + msg, file=sys.stderr, flush=True)
+
+
+# --- processes ---------------------------------------------------------------------------------
+
+def children_map():
+    kids = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        kids.setdefault(ppid, []).append(int(name))
+    return kids
+
+
+def process_tree(pid):
+    """pid and all its descendants that are alive now."""
+    kids = children_map()
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        if os.path.exists("/proc/%d" % p):
+            tree.append(p)
+        todo.extend(kids.get(p, []))
+    return tree
+
+
+def comm(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def end_tree(proc, timeout=10.0):
+    """SIGTERM the program, then make sure nothing of its tree outlives the run."""
+    tree = process_tree(proc.pid)
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+    deadline = time.monotonic() + timeout
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        pass
+    # Orphans come to us (we are a subreaper); reap them as they go.
+    while time.monotonic() < deadline:
+        reap()
+        alive = [p for p in tree if os.path.exists("/proc/%d" % p)]
+        if not alive:
+            return
+        time.sleep(0.02)
+    for p in tree:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    proc.wait()
+    reap()
+
+
+def reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def become_subreaper():
+    PR_SET_CHILD_SUBREAPER = 36
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+# --- the X server ------------------------------------------------------------------------------
+
+def start_xvfb(screen, log):
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
+                             "-nolisten", "tcp"], pass_fds=(w,), stdout=log, stderr=log,
+                            start_new_session=True)
+    os.close(w)
+    number = b""
+    deadline = time.monotonic() + 30
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or xvfb.poll() is not None:
+            raise Failure("Xvfb did not start (see its log)")
+        ready, _, _ = select.select([r], [], [], 0.5)
+        if ready:
+            chunk = os.read(r, 32)
+            if not chunk:
+                raise Failure("Xvfb did not start (see its log)")
+            number += chunk
+    os.close(r)
+    return xvfb, ":" + number.decode().strip()
+
+
+def wait_for_wm(dpy, wm, timeout=15.0):
+    check = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    root = dpy.screen().root
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if wm.poll() is not None:
+            raise Failure("the window manager exited at start")
+        if root.get_full_property(check, X.AnyPropertyType):
+            return
+        time.sleep(0.02)
+    raise Failure("the window manager did not come up")
+
+
+class Watch:
+    """Follows, from another X client, the toplevel windows that appear on the display."""
+
+    def __init__(self, dpy):
+        self.dpy = dpy
+        self.net_wm_pid = dpy.intern_atom("_NET_WM_PID")
+        dpy.damage_query_version()  # the server refuses DAMAGE requests before this
+        self.bad_damage = dpy.query_extension("DAMAGE").first_error
+        dpy.set_error_handler(self._x_error)
+        dpy.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        dpy.sync()
+        self.damages = {}  # window id -> damage
+        self.log = {}  # window id -> [(time, kind, data)]
+        self.toplevel = None
+        self.pid = None
+        self.reset()
+
+    def _x_error(self, err, _request):
+        # Windows of a starting program come and go before we can look at them.
+        if not isinstance(err, (error.BadWindow, error.BadDrawable)) \
+                and err.code != self.bad_damage:
+            note("X error: %s" % err)
+
+    def reset(self, pid=None):
+        self.pump(0)
+        for dmg in self.damages.values():
+            self.dpy.damage_destroy(dmg)
+        self.damages = {}
+        self.log = {}
+        self.toplevel = None
+        self.late_watch = False
+        self.pid = pid
+
+    def _follow(self, win):
+        # Watching starts before the window can be mapped: the server reports a viewable
+        # window as damaged whole when a damage object is made for it.
+        try:
+            if win.get_attributes().win_class != X.InputOutput:
+                return
+            win.change_attributes(event_mask=X.StructureNotifyMask | X.ExposureMask)
+            self.damages[win.id] = win.damage_create(damage.DamageReportRawRectangles)
+            self.log[win.id] = []
+            if win.get_attributes().map_state != X.IsUnmapped:
+                self._mapped(win, late=True)
+        except (error.BadWindow, error.BadDrawable):
+            self.damages.pop(win.id, None)
+
+    def _mapped(self, win, late=False):
+        self.log[win.id].append((time.monotonic(), "map", late))
+        if self.toplevel is None and self._pid_of(win) == self.pid:
+            self.toplevel = win
+            self.late_watch = late
+
+    def _pid_of(self, win):
+        try:
+            prop = win.get_full_property(self.net_wm_pid, X.AnyPropertyType)
+        except (error.BadWindow, error.BadDrawable):
+            return None
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def pump(self, timeout):
+        """Handle the X events that are queued or arrive within timeout seconds."""
+        ready, _, _ = select.select([self.dpy.fileno()], [], [], timeout)
+        if not ready and not self.dpy.pending_events():
+            return
+        while self.dpy.pending_events():
+            ev = self.dpy.next_event()
+            now = time.monotonic()
+            if ev.type == X.CreateNotify:
+                if not ev.override:
+                    self._follow(ev.window)
+            elif ev.type == X.MapNotify and ev.event.id == ev.window.id:
+                if ev.window.id in self.log:
+                    self._mapped(ev.window)
+            elif ev.type == X.DestroyNotify and ev.event.id == ev.window.id:
+                self.damages.pop(ev.window.id, None)  # the server freed it with the window
+            elif ev.type == X.Expose:
+                entry = self.log.get(ev.window.id)
+                if entry is not None:
+                    entry.append((now, "expose", (ev.x, ev.y, ev.width, ev.height, ev.count)))
+            elif ev.type == self.dpy.extension_event.DamageNotify:
+                entry = self.log.get(ev.drawable.id)
+                if entry is not None:
+                    a = ev.area
+                    entry.append((now, "damage",
+                                  (a.x, a.y, a.width, a.height, ev.level & DAMAGE_MORE)))
+
+    def has_background(self, win):
+        """Whether the server paints win itself on exposure: clear one pixel and look."""
+        mark = len(self.log.get(win.id, []))
+        win.clear_area(0, 0, 1, 1, exposures=False)
+        self.dpy.sync()  # damage from our request is queued before the reply to this
+        self.pump(0)
+        return any(kind == "damage" and data[:4] == (0, 0, 1, 1)
+                   for _, kind, data in self.log.get(win.id, [])[mark:])
+
+
+def first_frame(events, has_background):
+    """Time of the first report of the program's own drawing into its window once mapped,
+    and the start times of the reports skipped before it.
+
+    Skipped: the whole-window report that a damage object made for an already viewable
+    window starts with, and, if the window has a background, the server's own painting of
+    an exposed area.  That paint and the Expose events for the area come from one request,
+    so they are neighbours here, in either order; a program's answer to Expose can only
+    come after them.
+    """
+    mapped = next((i for i, (_, kind, _) in enumerate(events) if kind == "map"), None)
+    if mapped is None:
+        return None, []
+
+    # Items in order: ("expose", rects) for each complete Expose group, ("damage", rects,
+    # start time) for each damage report (a chain of events flagged "more" but the last).
+    items, rects, start = [], [], None
+    for t, kind, data in events[mapped + 1:]:
+        if kind not in ("expose", "damage"):
+            continue
+        if start is None:
+            start = t
+        rects.append(data[:4])
+        if data[4] == 0:  # the last of its group or chain
+            items.append((kind, sorted(rects), start))
+            rects, start = [], None
+
+    server = set()  # indices of damage reports that are the server's own painting
+    if events[mapped][2]:
+        first = next((i for i, it in enumerate(items) if it[0] == "damage"), None)
+        if first is not None:
+            server.add(first)
+    if has_background:
+        for i, (kind, area, _) in enumerate(items):
+            if kind != "expose":
+                continue
+            for j in (i - 1, i + 1):
+                if 0 <= j < len(items) and j not in server and items[j][:2] == ("damage", area):
+                    server.add(j)
+                    break
+    skipped = []
+    for i, (kind, _, t) in enumerate(items):
+        if kind != "damage":
+            continue
+        if i not in server:
+            return t, skipped
+        skipped.append(t)
+    return None, skipped
+
+
+# --- one run -----------------------------------------------------------------------------------
+
+def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
+    home = os.path.join(workdir, "run-%02d-%s" % (index, label))
+    env = dict(env_base)
+    dirs = {"HOME": "", "XDG_CONFIG_HOME": ".config", "XDG_DATA_HOME": ".local/share",
+            "XDG_CACHE_HOME": ".cache", "XDG_STATE_HOME": ".local/state",
+            "XDG_RUNTIME_DIR": "runtime"}
+    for var, sub in dirs.items():
+        path = os.path.join(home, sub)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[var] = path
+    log_path = os.path.join(workdir, "run-%02d-%s.log" % (index, label))
+
+    mark = srv.mark()
+    with open(log_path, "wb") as log:
+        started = time.monotonic()
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, cwd=home)
+    watch.reset(proc.pid)
+    try:
+        # Wait for the page's beacon and for some drawing into the mapped window; which of
+        # the reports was the first frame is told once the window's background is known.
+        deadline = started + opts.timeout
+        loaded = None
+        drawn = False
+        while not (loaded and drawn):
+            if proc.poll() is not None:
+                raise Failure("%s exited with %s during the run; its output: %s"
+                              % (label, proc.returncode, log_path))
+            if time.monotonic() > deadline:
+                what = [w for w, v in (("drawing", drawn), ("page load", loaded)) if not v]
+                raise Failure("%s: no %s within %.0f s; its output: %s"
+                              % (label, " and no ".join(what), opts.timeout, log_path))
+            watch.pump(0.05)
+            if loaded is None:
+                hits = srv.matching("GET", "/loaded", after=mark)
+                loaded = hits[0].time if hits else None
+            if watch.toplevel is not None:
+                drawn = first_frame(watch.log[watch.toplevel.id], has_background=False)[0]
+
+        # Let the page settle, then take the memory of the whole tree.
+        settle_until = loaded + opts.settle
+        while time.monotonic() < settle_until:
+            watch.pump(max(0.0, settle_until - time.monotonic()))
+        tree = process_tree(proc.pid)
+        parts = [(comm(p), pss_kib(p)) for p in tree]
+
+        win = watch.toplevel
+        has_bg = watch.has_background(win)
+        frame, skipped = first_frame(watch.log[win.id], has_bg)
+        if opts.verbose > 1:
+            note("%s run %d: window %#x, background %s" % (label, index, win.id, has_bg))
+            for t, kind, data in watch.log[win.id]:
+                note("  %8.1f ms %-6s %s" % ((t - started) * 1e3, kind, data))
+        if frame is None:
+            raise Failure("%s: only the server painted the window" % label)
+        if watch.late_watch:
+            note("%s run %d: the window was mapped before it could be watched" % (label, index))
+        return {
+            "frame": frame - started,
+            "loaded": loaded - started,
+            "pss": sum(k for _, k in parts),
+            "parts": parts,
+            "skipped": len(skipped),
+            "requests": srv.count("GET", "/Vantrel", after=mark),
+        }
+    finally:
+        end_tree(proc)
+
+
+# --- set-up ------------------------------------------------------------------------------------
+
+def report_host(build_dir):
+    cache = os.path.join(build_dir, "CMakeCache.txt")
+    try:
+        with open(cache, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        raise Failure("no %s: configure first (cmake -S . -B build -G Ninja)" % cache)
+    m = re.search(r"^TELVANE_REPORT_HOST:[A-Z]+=(.*)$", text, re.M)
+    if not m:
+        raise Failure("TELVANE_REPORT_HOST is not in %s" % cache)
+    host = m.group(1).strip()
+    m = re.fullmatch(r"(127\.0\.0\.1|localhost)(?::(\d+))?", host)
+    if not m:
+        raise Failure("the program was built for report host %r; the benchmark can only serve "
+                      "127.0.0.1 (configure with -DTELVANE_REPORT_HOST=127.0.0.1:PORT)" % host)
+    return host, int(m.group(2) or 80)
+
+
+def summary(name, unit, ours, bare, scale, target_ratio=None, target_diff=None):
+    mo, mb = statistics.median(ours) * scale, statistics.median(bare) * scale
+    if target_ratio is not None:
+        ratio = mo / mb
+        verdict = "ok" if ratio <= target_ratio else "OVER"
+        return ("%-16s ours %8.1f %-3s bare %8.1f %-3s ratio %5.3f  (target <= %.2f)  %s"
+                % (name, mo, unit, mb, unit, ratio, target_ratio, verdict)), verdict == "ok"
+    diff = mo - mb
+    verdict = "ok" if diff <= target_diff else "OVER"
+    return ("%-16s ours %8.1f %-3s bare %8.1f %-3s ratio %5.3f  diff %+6.1f %s (target <= +%g)  %s"
+            % (name, mo, unit, mb, unit, mo / mb, diff, unit, target_diff, verdict)), \
+        verdict == "ok"
+
+
+def main():
+    parser = argparse.ArgumentParser(prog="bench/startup",
+                                     description="Start-up time and memory against the bare "
+                                                 "GTK + WebKit program.")
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--ours", help="our program (default BUILD/telvane)")
+    parser.add_argument("--ours-args", default="",
+                        help="arguments for it; {url} stands for the page (default none)")
+    parser.add_argument("--bare", help="the bare program (default BUILD/bench/telvane-bench-bare)")
+    parser.add_argument("--runs", type=int, default=10, help="measured runs of each (default 10)")
+    parser.add_argument("--warmup", type=int, default=1,
+                        help="unmeasured runs of each first (default 1)")
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds after the page load before memory is read (default 1)")
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds allowed per run")
+    parser.add_argument("--screen", default="1280x1024x24")
+    parser.add_argument("--no-wm", action="store_true", help="run without a window manager")
+    parser.add_argument("--verbose", "-v", action="count", default=0,
+                        help="print every run; twice: and what was seen of its window")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder and logs")
+    parser.add_argument("--check", action="store_true", help="exit 1 if a figure misses its target")
+    opts = parser.parse_args()
+
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        raise Failure("run me through bench/startup (it gives me a private D-Bus session)")
+    build = os.path.abspath(opts.build_dir)
+    ours = os.path.abspath(opts.ours or os.path.join(build, "telvane"))
+    bare = os.path.abspath(opts.bare or os.path.join(build, "bench", "telvane-bench-bare"))
+    for path in (ours, bare):
+        if not os.access(path, os.X_OK):
+            raise Failure("%s is not built (cmake --build %s)" % (path, opts.build_dir))
+    host, port = report_host(build)
+    url = "http://%s/Vantrel" % host
+    programs = {
+        "ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)],
+        "bare": [bare, url],
+    }
+
+    srv = ReportServer({"/Vantrel": PAGE % ROWS, "/loaded": "ok"}, port=port)
+    try:
+        srv.start()
+    except OSError as err:
+        raise Failure("cannot serve the page on 127.0.0.1:%d, which the program was built "
+                      "for: %s (is the demo server or another benchmark running?)"
+                      % (port, err.strerror))
+
+    become_subreaper()
+    workdir = tempfile.mkdtemp(prefix="telvane-bench-")
+    xvfb = wm = dpy = None
+    try:
+        home = os.path.join(workdir, "home")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "WAYLAND_", "GDK_", "GTK_", "WEBKIT_"))}
+        env.update({"HOME": home, "GDK_BACKEND": "x11", "LANG": env.get("LANG", "C.UTF-8")})
+        with open(os.path.join(workdir, "xvfb.log"), "wb") as xlog:
+            xvfb, disp = start_xvfb(opts.screen, xlog)
+        env["DISPLAY"] = disp
+        dpy = display.Display(disp)
+        if not dpy.has_extension("DAMAGE"):
+            raise Failure("the X server has no DAMAGE extension")
+        if not opts.no_wm:
+            with open(os.path.join(workdir, "wm.log"), "wb") as wlog:
+                wm = subprocess.Popen(["openbox"], env=env, stdout=wlog, stderr=wlog, cwd=home)
+            wait_for_wm(dpy, wm)
+        watch = Watch(dpy)
+
+        order = ["ours", "bare"] * (opts.warmup + opts.runs)
+        results = {"ours": [], "bare": []}
+        for i, label in enumerate(order):
+            r = run_once(label, programs[label], env, workdir, i, watch, srv, opts)
+            measured = i >= 2 * opts.warmup
+            if measured:
+                results[label].append(r)
+            if opts.verbose:
+                print("%-4s run %2d%s: first frame %7.1f ms, loaded %7.1f ms, PSS %7.1f MB "
+                      "(%s), page requests %d, server paints skipped %d"
+                      % (label, i // 2, "" if measured else " (warm-up)", r["frame"] * 1e3,
+                         r["loaded"] * 1e3, r["pss"] / 1024,
+                         ", ".join("%s %.1f" % (n, k / 1024) for n, k in r["parts"]),
+                         r["requests"], r["skipped"]), flush=True)
+
+        print("startup: %d runs each, interleaved, after %d warm-up; %s, %s, page %s"
+              % (opts.runs, opts.warmup, opts.screen, "no window manager" if opts.no_wm
+                 else "openbox", url))
+        print("ours: %s\nbare: %s" % (" ".join(programs["ours"]), " ".join(programs["bare"])))
+        ok = True
+        for line, good in (
+                summary("first frame", "ms", [r["frame"] for r in results["ours"]],
+                        [r["frame"] for r in results["bare"]], 1e3, target_ratio=1.10),
+                summary("page loaded", "ms", [r["loaded"] for r in results["ours"]],
+                        [r["loaded"] for r in results["bare"]], 1e3, target_ratio=1.10),
+                summary("memory (PSS)", "MB", [r["pss"] for r in results["ours"]],
+                        [r["pss"] for r in results["bare"]], 1 / 1024, target_diff=15)):
+            print(line)
+            ok = ok and good
+        return 0 if ok or not opts.check else 1
+    finally:
+        srv.stop()
+        if dpy is not None:
+            dpy.close()
+        for proc in (wm, xvfb):
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        reap()
+        if opts.keep:
+            note("work folder kept: " + workdir)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    # bench/startup hands over the terminal, away from the session daemons' chatter.
+    fds = os.environ.pop("TELVANE_BENCH_FDS", "").split()
+    if len(fds) == 2:
+        sys.stdout = os.fdopen(int(fds[0]), "w", buffering=1, closefd=False)
+        sys.stderr = os.fdopen(int(fds[1]), "w", buffering=1, closefd=False)
+    try:
+        sys.exit(main())
+    except Failure as err:
+        note(str(err))
+        sys.exit(2)
+    except KeyboardInterrupt:
+        sys.exit(130)
