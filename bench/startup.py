@@ -122,6 +122,56 @@ def pss_kib(pid):
     return 0
 
 
+def socket_owner_in(tree, local_port, remote_port):
+    """Whether a process of tree holds the TCP socket 127.0.0.1:local_port -> :remote_port."""
+    want = "0100007F:%04X 0100007F:%04X" % (local_port, remote_port)
+    inode = None
+    with open("/proc/net/tcp") as f:
+        for line in f:
+            fields = line.split()
+            if " ".join(fields[1:3]) == want:
+                inode = "socket:[%s]" % fields[9]
+                break
+    if inode is None:
+        return False
+    for pid in tree:
+        fd_dir = "/proc/%d/fd" % pid
+        try:
+            fds = os.listdir(fd_dir)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.readlink(os.path.join(fd_dir, fd)) == inode:
+                    return True
+            except OSError:
+                pass
+    return False
+
+
+class PageServer(ReportServer):
+    """Serves the page and tells the program's requests from anyone else's on the port."""
+
+    def __init__(self, port):
+        super().__init__({"/Vantrel": self._answer(PAGE % ROWS), "/loaded": self._answer("ok")},
+                         port=port)
+        self.program = None  # pid of the program now measured
+
+    def _answer(self, body):
+        def answer(request):
+            request.ours = self.program is not None and socket_owner_in(
+                process_tree(self.program), request.client[1], self.port)
+            return body
+        return answer
+
+    def ours(self, path, after):
+        # The flag is set while the request is answered; the record exists a moment before.
+        return [r for r in self.matching("GET", path, after) if getattr(r, "ours", False)]
+
+    def foreign(self, after):
+        return [r for r in self.requests[after:] if getattr(r, "ours", True) is False]
+
+
 def end_tree(proc, timeout=10.0):
     """SIGTERM the program, then make sure nothing of its tree outlives the run."""
     tree = process_tree(proc.pid)
@@ -166,7 +216,17 @@ def become_subreaper():
 
 # --- the X server ------------------------------------------------------------------------------
 
-def start_xvfb(screen, log):
+def start_xvfb(screen, log_path):
+    with open(log_path, "wb") as log:
+        return _start_xvfb(screen, log, log_path)
+
+
+def _start_xvfb(screen, log, log_path):
+    def failed():
+        with open(log_path, errors="replace") as f:
+            lines = [ln.strip() for ln in f if ln.strip() not in ("", "(EE)")]
+        return Failure("Xvfb did not start: " + " / ".join(lines[-3:]))
+
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
                              "-nolisten", "tcp"], pass_fds=(w,), stdout=log, stderr=log,
@@ -176,12 +236,12 @@ def start_xvfb(screen, log):
     deadline = time.monotonic() + 30
     while not number.endswith(b"\n"):
         if time.monotonic() > deadline or xvfb.poll() is not None:
-            raise Failure("Xvfb did not start (see its log)")
+            raise failed()
         ready, _, _ = select.select([r], [], [], 0.5)
         if ready:
             chunk = os.read(r, 32)
             if not chunk:
-                raise Failure("Xvfb did not start (see its log)")
+                raise failed()
             number += chunk
     os.close(r)
     return xvfb, ":" + number.decode().strip()
@@ -367,6 +427,7 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
         proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                 stderr=subprocess.STDOUT, cwd=home)
     watch.reset(proc.pid)
+    srv.program = proc.pid
     try:
         # Wait for the page's beacon and for some drawing into the mapped window; which of
         # the reports was the first frame is told once the window's background is known.
@@ -383,7 +444,7 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
                               % (label, " and no ".join(what), opts.timeout, log_path))
             watch.pump(0.05)
             if loaded is None:
-                hits = srv.matching("GET", "/loaded", after=mark)
+                hits = srv.ours("/loaded", after=mark)
                 loaded = hits[0].time if hits else None
             if watch.toplevel is not None:
                 drawn = first_frame(watch.log[watch.toplevel.id], has_background=False)[0]
@@ -399,7 +460,14 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
         has_bg = watch.has_background(win)
         frame, skipped = first_frame(watch.log[win.id], has_bg)
         if opts.verbose > 1:
-            note("%s run %d: window %#x, background %s" % (label, index, win.id, has_bg))
+            try:
+                title = win.get_wm_name()
+            except error.XError:
+                title = "?"
+            note("%s run %d: window %#x %r, background %s" % (label, index, win.id, title, has_bg))
+            for r in srv.requests[mark:]:
+                note("  %8.1f ms %s %s from port %d, %s" % ((r.time - started) * 1e3, r.method,
+                                                         r.path, r.client[1], dict(r.headers)))
             for t, kind, data in watch.log[win.id]:
                 note("  %8.1f ms %-6s %s" % ((t - started) * 1e3, kind, data))
         if frame is None:
@@ -412,9 +480,11 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             "pss": sum(k for _, k in parts),
             "parts": parts,
             "skipped": len(skipped),
-            "requests": srv.count("GET", "/Vantrel", after=mark),
+            "requests": len(srv.ours("/Vantrel", after=mark)),
+            "foreign": len(srv.foreign(mark)),
         }
     finally:
+        srv.program = None
         end_tree(proc)
 
 
@@ -490,7 +560,7 @@ def main():
         "bare": [bare, url],
     }
 
-    srv = ReportServer({"/Vantrel": PAGE % ROWS, "/loaded": "ok"}, port=port)
+    srv = PageServer(port)
     try:
         srv.start()
     except OSError as err:
@@ -507,8 +577,7 @@ def main():
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "WAYLAND_", "GDK_", "GTK_", "WEBKIT_"))}
         env.update({"HOME": home, "GDK_BACKEND": "x11", "LANG": env.get("LANG", "C.UTF-8")})
-        with open(os.path.join(workdir, "xvfb.log"), "wb") as xlog:
-            xvfb, disp = start_xvfb(opts.screen, xlog)
+        xvfb, disp = start_xvfb(opts.screen, os.path.join(workdir, "xvfb.log"))
         env["DISPLAY"] = disp
         dpy = display.Display(disp)
         if not dpy.has_extension("DAMAGE"):
@@ -533,6 +602,9 @@ def main():
                          r["loaded"] * 1e3, r["pss"] / 1024,
                          ", ".join("%s %.1f" % (n, k / 1024) for n, k in r["parts"]),
                          r["requests"], r["skipped"]), flush=True)
+            if r["foreign"]:
+                note("%s run %d: ignored %d request(s) from other processes on port %d"
+                     % (label, i // 2, r["foreign"], port))
 
         print("startup: %d runs each, interleaved, after %d warm-up; %s, %s, page %s"
               % (opts.runs, opts.warmup, opts.screen, "no window manager" if opts.no_wm
