@@ -13,7 +13,7 @@ namespace telvane::skin {
 // Largest width or height accepted, and largest pixel count, so that a damaged header cannot ask
 // for an unbounded allocation.
 inline constexpr int kMaxBitmapSide = 8192;
-inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{4096} * 4096;
+inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{2048} * 2048;
 
 // Decodes any bitmap GdkPixbuf's BMP loader reads (1 to 32 bits, RLE, bit fields; alpha from a
 // version 4 or 5 header's mask). Anything else, including other image formats, fails.

@@ -105,6 +105,9 @@ struct Menu {
     SlicedImage frame; // popup background, nine-slice; its margins are the frame's thickness
 };
 
+// Pieces a skin leaves out are empty (Image::empty(), present() false, colours unset): an
+// inactive title or border falls back to the active one, a missing restore button to the
+// maximise button, anything else to the system's own drawing.
 struct Skin {
     SkinColours colours;
     TitleBar title;
