@@ -1,6 +1,8 @@
 #include "Registration.h"
 
 #include "platform/browser/EmbeddedWB.h"
+#include "platform/controls/RzBitBtn.h"
+#include "platform/controls/RzLabel.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 
@@ -12,6 +14,8 @@ void RegisterComponentClasses() {
     RegisterComponentClass<TTimer>("TTimer");
     RegisterComponentClass<browser::TWebBrowser>("TWebBrowser");
     RegisterComponentClass<browser::TEmbeddedWB>("TEmbeddedWB");
+    RegisterComponentClass<controls::TRzLabel>("TRzLabel");
+    RegisterComponentClass<controls::TRzBitBtn>("TRzBitBtn");
 }
 
 } // namespace telvane

@@ -2,12 +2,16 @@
 
 #include "platform/ui/DateTimeFormat.h"
 
+#include "forms/messagebox/Unit_MessageBox.h"
+
 TForm_Main* Form_Main = nullptr;
 
 TForm_Main::TForm_Main(TComponent* Owner) : TForm(Owner) {
     RegisterHandler("Timer_MainTimer",
                     telvane::ui::TNotifyEvent([this](TObject* s) { Timer_MainTimer(s); }));
     RegisterHandler("FormCreate", telvane::ui::TNotifyEvent([this](TObject* s) { FormCreate(s); }));
+    RegisterHandler("FormCloseQuery", telvane::ui::TCloseQueryEvent(
+                                          [this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
     DeclareMember("StatusBar_Main", StatusBar_Main);
     DeclareMember("Timer_Main", Timer_Main);
     DeclareMember("WebBrowser", WebBrowser);
@@ -31,4 +35,8 @@ void TForm_Main::Timer_MainTimer(TObject*) {
 void TForm_Main::FormCreate(TObject*) {
     // SkinData_Main->Active = true; comes first here with the skin.
     WebBrowser->Navigate2("http://" + ReportHost + "/Vantrel");
+}
+
+void TForm_Main::FormCloseQuery(TObject*, bool& CanClose) {
+    CanClose = AskConfirm("确认退出系统？");
 }

@@ -23,6 +23,7 @@ public:
 
     void Timer_MainTimer(TObject* Sender);
     void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
 
     bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
                      telvane::ui::LoadContext& ctx) override;

@@ -5,6 +5,7 @@
 #include "Form.h"
 
 #include <glib-unix.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -37,6 +38,8 @@ TApplication::TApplication(const char* appId, const char* programName) : TCompon
 
 TApplication::~TApplication() {
     signals_.DisconnectAll();
+    for (guint id : sessionWatches_)
+        g_dbus_connection_signal_unsubscribe(sessionBus_, id);
     // Forms go in reverse order of creation, while the toolkit still runs.
     while (!Components().empty())
         delete Components().back();
@@ -101,6 +104,7 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 void TApplication::Run() {
+    WatchSessionEnd();
     if (mainForm_) {
         gtk_application_add_window(app_, mainForm_->Window());
         mainForm_->Show();
@@ -117,12 +121,92 @@ void TApplication::Terminate() {
         f->WakeModalLoop();
 }
 
+// The toolkit answers the session manager "yes" as soon as this returns; refusing is done by
+// holding a logout inhibitor. A query can arrive while an earlier one still waits for the user
+// (the dialog's loop dispatches it): it is refused, and the earlier answer decides in the end.
 void TApplication::OnQueryEnd(GtkApplication*) {
-    if (OnQueryEndSession && !OnQueryEndSession()) {
-        GtkWindow* w = mainForm_ ? mainForm_->Window() : nullptr;
-        gtk_application_inhibit(app_, w, GTK_APPLICATION_INHIBIT_LOGOUT,
-                                "The user chose to keep working");
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(++v) {}
+        ~Depth() { --d; }
+    } depth(queryDepth_);
+    // An earlier refusal must not hold up this logout too.
+    if (queryDepth_ == 1) ReleaseInhibitors();
+    bool agree = true;
+    if (OnQueryEndSession)
+        agree = OnQueryEndSession();
+    else if (mainForm_)
+        agree = mainForm_->CloseQuery();
+    if (agree) {
+        if (queryDepth_ == 1) ReleaseInhibitors();
+        return;
     }
+    GtkWindow* w = mainForm_ ? mainForm_->Window() : nullptr;
+    if (guint cookie = gtk_application_inhibit(app_, w, GTK_APPLICATION_INHIBIT_LOGOUT,
+                                               "The user chose to keep working"))
+        inhibitCookies_.push_back(cookie);
+}
+
+void TApplication::ReleaseInhibitors() {
+    for (guint cookie : inhibitCookies_)
+        gtk_application_uninhibit(app_, cookie);
+    inhibitCookies_.clear();
+}
+
+namespace {
+
+// The object path under which the session manager knows this process (the toolkit registered it
+// but keeps the path to itself); empty when there is no such client.
+std::string OwnSessionClientPath(GDBusConnection* bus) {
+    const char* manager = "org.gnome.SessionManager";
+    GVariant* clients = g_dbus_connection_call_sync(
+        bus, manager, "/org/gnome/SessionManager", manager, "GetClients", nullptr,
+        G_VARIANT_TYPE("(ao)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+    if (!clients) return {};
+    std::string found;
+    GVariantIter* it = nullptr;
+    const char* path = nullptr;
+    g_variant_get(clients, "(ao)", &it);
+    while (found.empty() && g_variant_iter_next(it, "&o", &path)) {
+        GVariant* pid = g_dbus_connection_call_sync(
+            bus, manager, path, "org.gnome.SessionManager.Client", "GetUnixProcessId", nullptr,
+            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+        if (!pid) continue;
+        guint32 value = 0;
+        g_variant_get(pid, "(u)", &value);
+        g_variant_unref(pid);
+        if (value == guint32(getpid())) found = path;
+    }
+    g_variant_iter_free(it);
+    g_variant_unref(clients);
+    return found;
+}
+
+} // namespace
+
+// The toolkit answers EndSession and Stop itself but then only quits g_application_run's loop,
+// which this program does not use; so it listens for them too and ends its own loop. The
+// manager sends them on each client's own path, which every client could hear.
+void TApplication::WatchSessionEnd() {
+    if (!sessionWatches_.empty()) return;
+    sessionBus_ = g_application_get_dbus_connection(G_APPLICATION(app_));
+    if (!sessionBus_ || !g_application_get_is_registered(G_APPLICATION(app_))) return;
+    auto watch = [this](const char* manager, const char* clientInterface, const char* path) {
+        for (const char* signal : {"EndSession", "Stop"})
+            sessionWatches_.push_back(g_dbus_connection_signal_subscribe(
+                sessionBus_, manager, clientInterface, signal, path, nullptr,
+                G_DBUS_SIGNAL_FLAGS_NONE, &TApplication::OnSessionSignal, this, nullptr));
+    };
+    std::string path = OwnSessionClientPath(sessionBus_);
+    if (!path.empty())
+        watch("org.gnome.SessionManager", "org.gnome.SessionManager.ClientPrivate", path.c_str());
+    // The other manager the toolkit knows lists no clients: its signals are taken from any path.
+    watch("org.xfce.SessionManager", "org.xfce.Session.Client", nullptr);
+}
+
+void TApplication::OnSessionSignal(GDBusConnection*, const char*, const char*, const char*,
+                                   const char*, GVariant*, gpointer self) {
+    Guarded([self] { static_cast<TApplication*>(self)->Terminate(); });
 }
 
 void TApplication::ShowException(const std::string& message) {

@@ -47,11 +47,21 @@ public:
     GtkApplication* Handle() const { return app_; }
 
     // Hook for code that must run when the session manager asks whether the session may end.
-    // Returns true when this program agrees.
+    // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
 
 private:
     void OnQueryEnd(GtkApplication*);
+    // The session manager's announcement that the session ends (or its order to stop).
+    void WatchSessionEnd();
+    static void OnSessionSignal(GDBusConnection*, const char* sender, const char* path,
+                                const char* iface, const char* signal, GVariant* params,
+                                gpointer self);
+    void ReleaseInhibitors();
+    std::vector<guint> inhibitCookies_;
+    std::vector<guint> sessionWatches_;
+    GDBusConnection* sessionBus_ = nullptr;
+    int queryDepth_ = 0;
     GtkApplication* app_ = nullptr;
     std::string title_;
     TForm* mainForm_ = nullptr;

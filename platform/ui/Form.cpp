@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "DialogKeys.h"
 #include "Keys.h"
 #include "LayoutReader.h"
 #include "Probe.h"
@@ -42,6 +43,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     gtk_widget_show(GTK_WIDGET(client_));
     signals_.Connect<&TForm::OnDeleteEvent>(window, "delete-event", this);
     signals_.Connect<&TForm::OnKeyPress>(window, "key-press-event", this);
+    signals_.Connect<&TForm::OnSetFocus>(window, "set-focus", this, true);
+    signals_.Connect<&TForm::OnDrawn>(window, "draw", this, true);
     signals_.Connect<&TForm::OnFocusIn>(window, "focus-in-event", this, true);
     signals_.Connect<&TForm::OnWindowState>(window, "window-state-event", this);
     signals_.Connect<&TForm::OnRealizeWindow>(window, "realize", this, true);
@@ -56,6 +59,9 @@ TForm::~TForm() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (modalLoop_) g_main_loop_quit(modalLoop_);
     signals_.DisconnectAll();
+    // Let go of the focus while the focused child still lives; the window kept a stale pointer
+    // to it otherwise.
+    if (Widget()) gtk_window_set_focus(Window(), nullptr);
     // Children go before the window so that their widgets are not destroyed under them.
     while (!Components().empty())
         delete Components().back();
@@ -94,7 +100,8 @@ void TForm::SetWindowState(TWindowState s) {
 void TForm::SetBounds(int left, int top, int width, int height) {
     bool moved = left != Left() || top != Top();
     TControl::SetBounds(left, top, width, height);
-    if (moved && position_ == poDesigned) gtk_window_move(Window(), left, top);
+    // While the layout is read the position rule may still come; Loaded places the window.
+    if (moved && position_ == poDesigned && !Loading()) gtk_window_move(Window(), left, top);
     ApplyGeometry();
 }
 
@@ -209,6 +216,16 @@ void TForm::OnRealizeWindow(GtkWidget*) {
 }
 
 void TForm::Show() {
+    // The focus starts on the first control in tab order.
+    if (!gtk_window_get_focus(Window())) {
+        std::vector<TControl*> tabs = TabList();
+        if (!tabs.empty() && tabs.front()->Widget())
+            gtk_window_set_focus(Window(), tabs.front()->Widget());
+    }
+    if (!gtk_widget_get_visible(Widget())) {
+        shownAt_ = g_get_monotonic_time();
+        firstDrawnAt_ = 0;
+    }
     if (storedState_ == wsMaximized) gtk_window_maximize(Window());
     if (storedState_ == wsMinimized) gtk_window_iconify(Window());
     TControl::SetVisible(true);
@@ -310,13 +327,52 @@ void TForm::SelectNext(bool forward) {
     SetActiveControl(list[i]);
 }
 
-bool TForm::DialogKey(GdkEventKey*) {
+std::vector<DialogControl*> TForm::DialogControls() const {
+    std::vector<DialogControl*> list;
+    for (TComponent* c : Components())
+        if (auto* d = dynamic_cast<DialogControl*>(c)) list.push_back(d);
+    return list;
+}
+
+DialogControl* TForm::FocusedDialogControl() const {
+    return dynamic_cast<DialogControl*>(ActiveControl());
+}
+
+namespace {
+std::vector<dialogkeys::Control> DialogModel(const std::vector<DialogControl*>& list) {
+    std::vector<dialogkeys::Control> model;
+    for (DialogControl* d : list)
+        model.push_back({d->IsPushButton(), d->CanTakeFocus(), d->IsDefault(), d->IsCancel(),
+                         d->IsEnterButton()});
+    return model;
+}
+} // namespace
+
+bool TForm::DialogKey(GdkEventKey* event) {
+    if (!FocusedDialogControl()) return false;
+    std::vector<DialogControl*> list = DialogControls();
+    dialogkeys::Decision d =
+        dialogkeys::Decide(VirtualKeyOf(event->keyval), ShiftOf(event->state), DialogModel(list));
+    switch (d.outcome) {
+    case dialogkeys::Outcome::FocusNext:
+        SelectNext(true);
+        return true;
+    case dialogkeys::Outcome::FocusPrevious:
+        SelectNext(false);
+        return true;
+    case dialogkeys::Outcome::Click:
+        list[size_t(d.control)]->Click();
+        return true;
+    case dialogkeys::Outcome::None:
+        break;
+    }
     return false;
 }
 
 gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event) {
     bool handled = false;
     Guarded([&] {
+        const bool dialogStyle = FocusedDialogControl() != nullptr;
         if (DialogKey(event)) {
             handled = true;
             return;
@@ -326,8 +382,37 @@ gboolean TForm::OnKeyPress(GtkWidget*, GdkEventKey* event) {
             TShiftState shift = ShiftOf(event->state);
             if (key) OnKeyDown(this, key, shift);
         }
+        // A dialog-style control gets the key and nothing else does: the toolkit's own focus
+        // keys and accelerators would bypass the rules above.
+        if (dialogStyle) {
+            gtk_window_propagate_key_event(Window(), event);
+            handled = true;
+        }
     });
     return handled;
+}
+
+// When the window first showed its content since it was shown (for the tests' benchmarks).
+gboolean TForm::OnDrawn(GtkWidget*, cairo_t*) {
+    if (!firstDrawnAt_ && shownAt_) firstDrawnAt_ = g_get_monotonic_time();
+    return FALSE;
+}
+
+// The Enter button follows the focus.
+void TForm::OnSetFocus(GtkWindow*, GtkWidget* widget) {
+    if (!widget) return;
+    std::vector<DialogControl*> list = DialogControls();
+    if (list.empty()) return;
+    int focused = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        auto* c = dynamic_cast<TControl*>(list[i]);
+        if (c && c->Widget() &&
+            (c->Widget() == widget || gtk_widget_is_ancestor(widget, c->Widget())))
+            focused = int(i);
+    }
+    std::vector<bool> flags = dialogkeys::EnterFlagsAfterFocus(DialogModel(list), focused);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->SetEnterButton(flags[i]);
 }
 
 gboolean TForm::OnFocusIn(GtkWidget*, GdkEventFocus*) {
@@ -490,6 +575,8 @@ void TForm::Describe(ProbeWriter& w) const {
     w.Field("clientHeight", (long long)r.height);
     TControl* active = ActiveControl();
     w.Field("activeControl", active ? active->Name() : std::string());
+    w.Field("shownAtUs", (long long)shownAt_);
+    w.Field("firstDrawnAtUs", (long long)firstDrawnAt_);
 }
 
 } // namespace telvane::ui

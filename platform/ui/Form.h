@@ -26,6 +26,7 @@ enum TPosition {
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
 class TForm;
+class DialogControl;
 
 // Someone who wants to know about every form (the skin engine).
 class FormObserver {
@@ -110,13 +111,21 @@ protected:
             return field != nullptr;
         };
     }
-    // Keys before they reach the focused control; true when handled.
+    // Keys before they reach the focused control; true when handled. While the focus is on a
+    // control that takes dialog keys (a push button), Tab and the arrows move the focus and Enter
+    // and Esc are offered to the buttons in creation order; any other control gets every key.
     virtual bool DialogKey(GdkEventKey* event);
+    // The focused control when it takes dialog keys, else nullptr.
+    DialogControl* FocusedDialogControl() const;
     void ColorChanged() override;
 
 private:
     gboolean OnDeleteEvent(GtkWidget*, GdkEvent*);
     gboolean OnKeyPress(GtkWidget*, GdkEventKey*);
+    void OnSetFocus(GtkWindow*, GtkWidget*);
+    gboolean OnDrawn(GtkWidget*, cairo_t*);
+    // The form's controls that take dialog keys, in creation order.
+    std::vector<DialogControl*> DialogControls() const;
     gboolean OnFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
     void OnRealizeWindow(GtkWidget*);
@@ -138,6 +147,7 @@ private:
     int modalResult_ = mrNone;
     GMainLoop* modalLoop_ = nullptr;
     bool activatedOnce_ = false;
+    gint64 shownAt_ = 0, firstDrawnAt_ = 0; // monotonic microseconds
     GdkWindowState gdkState_ = GdkWindowState(0);
     std::map<std::string, std::function<bool(TComponent*)>> members_;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/controls/RzBitBtn.h"
+#include "platform/controls/RzLabel.h"
+#include "platform/ui/Form.h"
+
+#include <cstdint>
+#include <string>
+
+using telvane::controls::TRzBitBtn;
+using telvane::controls::TRzLabel;
+using telvane::ui::TComponent;
+using telvane::ui::TObject;
+using telvane::ui::TShiftState;
+
+class TForm_MessageBox : public telvane::ui::TForm {
+public:
+    explicit TForm_MessageBox(TComponent* Owner);
+    const char* ClassName() const override { return "TForm_MessageBox"; }
+
+    TRzBitBtn* RzBitBtn_Ok = nullptr;
+    TRzLabel* RzLabel1 = nullptr;
+    TRzBitBtn* RzBitBtn_Cancel = nullptr;
+    TRzLabel* Label_Tip = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void FormKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+};
+
+extern TForm_MessageBox* Form_MessageBox;
+
+// Asks `text` in the confirmation dialog; true exactly when the answer is OK.
+bool AskConfirm(const std::string& text);

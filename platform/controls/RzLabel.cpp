@@ -1,0 +1,162 @@
+#include "RzLabel.h"
+
+#include "platform/ui/Component.h"
+#include "platform/ui/Probe.h"
+
+namespace telvane::controls {
+
+using namespace telvane::ui;
+
+TRzLabel::TRzLabel(TComponent* owner) : TControl(owner) {
+    GtkWidget* area = gtk_drawing_area_new();
+    SetWidget(area);
+    signals_.Connect<&TRzLabel::OnDraw>(area, "draw", this);
+    TControl::SetBounds(0, 0, 65, 17);
+}
+
+TRzLabel::~TRzLabel() = default;
+
+void TRzLabel::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    Changed();
+}
+
+void TRzLabel::SetAlignment(TAlignment a) {
+    alignment_ = a;
+    Changed();
+}
+
+void TRzLabel::SetLayout(TTextLayout l) {
+    layout_ = l;
+    Changed();
+}
+
+void TRzLabel::SetWordWrap(bool on) {
+    wordWrap_ = on;
+    Changed();
+}
+
+void TRzLabel::SetAutoSize(bool on) {
+    autoSize_ = on;
+    Changed();
+}
+
+LabelStyle TRzLabel::Style() const {
+    LabelStyle s;
+    s.font = Font();
+    s.alignment = alignment_;
+    s.layout = layout_;
+    s.wordWrap = wordWrap_;
+    s.showAccelChar = showAccelChar_;
+    s.width = Width();
+    s.height = Height();
+    return s;
+}
+
+const LabelText& TRzLabel::Text() const {
+    if (!text_) text_ = std::make_unique<LabelText>(caption_, Style());
+    return *text_;
+}
+
+void TRzLabel::Changed() {
+    text_.reset();
+    if (!Loading()) Fit();
+    if (Widget()) gtk_widget_queue_draw(Widget());
+}
+
+// An auto-sized label takes the size of its text; a word-wrapped one keeps its width.
+void TRzLabel::Fit() {
+    if (!autoSize_) return;
+    LabelStyle s = Style();
+    if (!wordWrap_) s.width = 0;
+    LabelText t(caption_, s);
+    int w = wordWrap_ ? Width() : t.TextWidth();
+    int h = t.Lines().empty() ? Font().PixelSize() : t.TextHeight();
+    if (w != Width() || h != Height()) {
+        TControl::SetBounds(Left(), Top(), w, h);
+        text_.reset();
+    }
+}
+
+void TRzLabel::SetBounds(int left, int top, int width, int height) {
+    bool resized = width != Width() || height != Height();
+    TControl::SetBounds(left, top, width, height);
+    if (resized) {
+        text_.reset();
+        if (Widget()) gtk_widget_queue_draw(Widget());
+    }
+}
+
+void TRzLabel::FontChanged() {
+    Changed();
+}
+
+void TRzLabel::ColorChanged() {
+    if (Widget()) gtk_widget_queue_draw(Widget());
+}
+
+gboolean TRzLabel::OnDraw(GtkWidget*, cairo_t* cr) {
+    if (Painter() && Painter()->Paint(this, cr)) return TRUE;
+    if (!transparent_) {
+        SetSourceColor(cr, Color());
+        cairo_paint(cr);
+    }
+    Text().Draw(cr, Enabled() ? Font().Color : clGrayText);
+    return TRUE;
+}
+
+bool TRzLabel::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
+    if (name == "Caption")
+        SetCaption(ctx.String(v));
+    else if (name == "Alignment")
+        SetAlignment(TAlignment(ctx.Enum(v, {"taLeftJustify", "taRightJustify", "taCenter"})));
+    else if (name == "Layout")
+        SetLayout(TTextLayout(ctx.Enum(v, {"tlTop", "tlCenter", "tlBottom"})));
+    else if (name == "WordWrap")
+        SetWordWrap(ctx.Bool(v));
+    else if (name == "AutoSize")
+        SetAutoSize(ctx.Bool(v));
+    else if (name == "Transparent") {
+        transparent_ = ctx.Bool(v);
+        Changed();
+    } else if (name == "ShowAccelChar") {
+        showAccelChar_ = ctx.Bool(v);
+        Changed();
+    } else
+        return TControl::SetProperty(name, v, ctx);
+    return true;
+}
+
+void TRzLabel::Loaded() {
+    TControl::Loaded();
+    Fit();
+}
+
+void TRzLabel::Describe(ProbeWriter& w) const {
+    TControl::Describe(w);
+    w.Field("caption", caption_);
+    w.Field("alignment", (long long)alignment_);
+    w.Field("layout", (long long)layout_);
+    w.Field("wordWrap", wordWrap_);
+    w.Field("autoSize", autoSize_);
+    w.Field("fontName", Font().Name);
+    w.Field("fontHeight", (long long)Font().Height);
+    w.Field("fontColor", (long long)Font().Color);
+    w.Field("color", (long long)Color());
+    const LabelText& t = Text();
+    w.Field("blockTop", (long long)t.BlockTop());
+    w.Field("lineHeight", (long long)t.LineHeight());
+    std::string lines = "[";
+    for (size_t i = 0; i < t.Lines().size(); ++i) {
+        const TextLine& l = t.Lines()[i];
+        ProbeWriter p;
+        p.Field("x", (long long)l.x);
+        p.Field("y", (long long)l.y);
+        p.Field("width", (long long)l.width);
+        p.Field("text", t.LineText(l));
+        lines += (i ? "," : "") + p.Take();
+    }
+    w.Raw("lines", lines + "]");
+}
+
+} // namespace telvane::controls
