@@ -66,7 +66,7 @@ private:
 
     std::optional<Rgb> colour(std::string_view key) {
         const auto text = doc_.value("Colours", key);
-        if (!text) return std::nullopt;
+        if (!text || text->empty()) return std::nullopt;
         std::optional<Rgb> c = ParseColour(*text);
         if (!c) fail("Colours", key, "\"" + std::string(*text) + "\" is not a colour");
         return c;
@@ -75,7 +75,7 @@ private:
     std::vector<int> numbers(std::string_view section, std::string_view key, std::size_t count) {
         std::vector<int> values(count, 0);
         const auto text = doc_.value(section, key);
-        if (!text) return values;
+        if (!text || text->empty()) return values;
         const std::vector<std::string_view> parts = SplitCommas(*text);
         bool good = parts.size() == count;
         for (std::size_t i = 0; good && i < count; ++i) {
@@ -96,7 +96,8 @@ private:
     }
 
     int number(std::string_view section, std::string_view key, int fallback) {
-        if (!doc_.value(section, key)) return fallback;
+        const auto text = doc_.value(section, key);
+        if (!text || text->empty()) return fallback;
         return numbers(section, key, 1)[0];
     }
 

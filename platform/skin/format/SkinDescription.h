@@ -1,6 +1,7 @@
 // The skin description: the INI member that names a skin's colours and bitmaps.
 //
-// Sections and keys (names compare without regard to case; every key is optional):
+// Sections and keys (names compare without regard to case; every key is optional, and a key
+// with an empty value counts as absent):
 //
 //   [Colours]        ButtonFace          background of skinned windows (absent: the system's)
 //                    ButtonText, ButtonTextHot, ButtonTextPressed, ButtonTextDefault

@@ -217,6 +217,15 @@ TEST_F(Description, EmptyDescriptionIsASkinWithNothingSet) {
     EXPECT_FALSE(skin->button.present());
 }
 
+TEST_F(Description, EmptyValuesCountAsAbsent) {
+    const Expected<Skin> skin =
+        read("[Colours]\nButtonFace=\n[Title]\nActive=title.bmp\nHeight=\nMargins=\n");
+    ASSERT_TRUE(skin) << skin.message();
+    EXPECT_EQ(skin->colours.buttonFace, std::nullopt);
+    EXPECT_EQ(skin->title.height, 24);
+    EXPECT_EQ(skin->title.marginLeft, 0);
+}
+
 struct BadCase {
     const char* name;
     const char* text;
