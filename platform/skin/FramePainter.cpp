@@ -1,0 +1,569 @@
+#include "FramePainter.h"
+
+#include "ControlPainters.h"
+#include "SkinData.h"
+#include "platform/ui/Probe.h"
+#include "platform/ui/StatusBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace telvane::skin {
+
+namespace {
+
+constexpr guint kHoverInterval = 250; // ms
+
+GdkWindowEdge EdgeOf(FrameHit h) {
+    switch (h) {
+    case FrameHit::Left:
+        return GDK_WINDOW_EDGE_WEST;
+    case FrameHit::Right:
+        return GDK_WINDOW_EDGE_EAST;
+    case FrameHit::Top:
+        return GDK_WINDOW_EDGE_NORTH;
+    case FrameHit::Bottom:
+        return GDK_WINDOW_EDGE_SOUTH;
+    case FrameHit::TopLeft:
+        return GDK_WINDOW_EDGE_NORTH_WEST;
+    case FrameHit::TopRight:
+        return GDK_WINDOW_EDGE_NORTH_EAST;
+    case FrameHit::BottomLeft:
+        return GDK_WINDOW_EDGE_SOUTH_WEST;
+    default:
+        return GDK_WINDOW_EDGE_SOUTH_EAST;
+    }
+}
+
+bool IsEdge(FrameHit h) {
+    return h != FrameHit::Client && h != FrameHit::Title && h != FrameHit::CaptionButton &&
+           h != FrameHit::Border;
+}
+
+const char* CursorName(FrameHit h) {
+    switch (h) {
+    case FrameHit::Left:
+    case FrameHit::Right:
+        return "ew-resize";
+    case FrameHit::Top:
+    case FrameHit::Bottom:
+        return "ns-resize";
+    case FrameHit::TopLeft:
+    case FrameHit::BottomRight:
+        return "nwse-resize";
+    case FrameHit::TopRight:
+    case FrameHit::BottomLeft:
+        return "nesw-resize";
+    default:
+        return nullptr;
+    }
+}
+
+ui::TColor ToColor(const Rgb& c) {
+    return ui::RGB(c.r, c.g, c.b);
+}
+
+// The window manager's decorations for a form's border style and icons, as the form sets them.
+void RestoreDecorations(ui::TForm* form) {
+    GdkWindow* gw = gtk_widget_get_window(form->Widget());
+    if (!gw) return;
+    bool sizeable =
+        form->BorderStyle() == ui::bsSizeable || form->BorderStyle() == ui::bsSizeToolWin;
+    int d = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+    if (sizeable) d |= GDK_DECOR_RESIZEH;
+    if (form->BorderIcons() & ui::biSystemMenu) {
+        d |= GDK_DECOR_MENU;
+        if (form->BorderIcons() & ui::biMinimize) d |= GDK_DECOR_MINIMIZE;
+        if (form->BorderIcons() & ui::biMaximize && sizeable) d |= GDK_DECOR_MAXIMIZE;
+    }
+    gdk_window_set_decorations(gw, GdkWMDecoration(d));
+}
+
+} // namespace
+
+SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame)
+    : form_(form), data_(data), skin_(data->Skin()), frame_(frame) {
+    TakeOver();
+    followUp_ = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer self) -> gboolean {
+            auto* s = static_cast<SkinnedForm*>(self);
+            s->followUp_ = 0;
+            ui::Guarded([s] { s->FollowUp(); });
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+SkinnedForm::~SkinnedForm() {
+    if (followUp_) g_source_remove(followUp_);
+    if (hoverTimer_) g_source_remove(hoverTimer_);
+    signals_.DisconnectAll();
+    if (TvAlignBox* box = form_->ClientBox()) tv_align_box_set_painter(box, nullptr, nullptr);
+}
+
+void SkinnedForm::TakeOver() {
+    GtkWindow* window = form_->Window();
+    GtkWidget* box = GTK_WIDGET(form_->ClientBox());
+    oldColor_ = form_->Color();
+    const auto& face = skin_->skin().colours.buttonFace;
+    form_->SetColor(face ? ToColor(*face) : ui::clBtnFace);
+    if (!frame_) return;
+    wasDecorated_ = gtk_window_get_decorated(window);
+    gtk_window_set_decorated(window, FALSE);
+    tv_align_box_set_painter(form_->ClientBox(), &SkinnedForm::PaintThunk, this);
+    signals_.Connect<&SkinnedForm::OnButtonPress>(box, "button-press-event", this);
+    signals_.Connect<&SkinnedForm::OnButtonRelease>(box, "button-release-event", this);
+    signals_.Connect<&SkinnedForm::OnMotion>(box, "motion-notify-event", this);
+    signals_.Connect<&SkinnedForm::OnLeave>(box, "leave-notify-event", this);
+    signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::is-active", this);
+    signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::title", this);
+    signals_.Connect<&SkinnedForm::OnWindowState>(GTK_WIDGET(window), "window-state-event", this,
+                                                  true);
+    gtk_widget_queue_draw(GTK_WIDGET(window));
+}
+
+void SkinnedForm::FollowUp() {
+    SkinChildControls();
+    ui::TWindowState state = form_->WindowState();
+    bool popupWithoutCaption = form_->BorderStyle() == ui::bsNone && form_->Caption().empty();
+    if (!frame_) return;
+    if (state != ui::wsMinimized && !popupWithoutCaption) ApplyFrame();
+    hoverTimer_ = g_timeout_add(kHoverInterval, &SkinnedForm::HoverTick, this);
+}
+
+void SkinnedForm::ApplyFrame() {
+    FrameInsets in = FrameInsetsFor(skin_->skin());
+    bool wasNormal = form_->WindowState() == ui::wsNormal;
+    form_->SetFrameInsets(in.left, in.top, in.right, in.bottom);
+    framed_ = true;
+    // A centred window stays centred around its larger size.
+    ui::TPosition pos = form_->Position();
+    if (wasNormal && gtk_widget_get_realized(form_->Widget()) &&
+        (pos == ui::poDesktopCenter || pos == ui::poScreenCenter)) {
+        GdkDisplay* d = gtk_widget_get_display(form_->Widget());
+        GdkMonitor* m =
+            gdk_display_get_monitor_at_window(d, gtk_widget_get_window(form_->Widget()));
+        if (m) {
+            GdkRectangle area;
+            gdk_monitor_get_geometry(m, &area);
+            gtk_window_move(form_->Window(), area.x + (area.width - form_->Width()) / 2,
+                            area.y + (area.height - form_->Height()) / 2);
+        }
+    }
+}
+
+void SkinnedForm::SkinChildControls() {
+    ControlSettings settings;
+    settings.disableTag = data_->DisableTag();
+    settings.controls = data_->SkinControls();
+    settings.skin3rd = &data_->Skin3rd();
+    for (ui::TComponent* c : form_->Components()) {
+        auto* control = dynamic_cast<ui::TControl*>(c);
+        if (!control) continue;
+        ControlFacts facts;
+        facts.className = control->ClassName();
+        facts.tag = control->Tag;
+        facts.hasPainter = control->Painter() != nullptr;
+        facts.isStatusBar = dynamic_cast<ui::TStatusBar*>(control) != nullptr;
+        ControlRecord rec{control, control->Name(), PainterKind::None,
+                          ControlDecision::Reason::NoRule, false};
+        if (!TagDisables(facts.tag, settings.disableTag) && !facts.hasPainter &&
+            data_->OnSkinControl) {
+            std::unique_ptr<ui::ControlPainter> named;
+            data_->OnSkinControl(data_, data_, form_, control, facts.className, named);
+            if (named) {
+                control->SetPainter(std::move(named));
+                rec.ours = true;
+                controls_.push_back(rec);
+                continue;
+            }
+        }
+        ControlDecision d = DecideControl(facts, settings);
+        rec.painter = d.painter;
+        rec.reason = d.reason;
+        if (d.painter != PainterKind::None) {
+            if (auto p = MakeControlPainter(d.painter, control, skin_)) {
+                control->SetPainter(std::move(p));
+                rec.ours = true;
+            }
+        }
+        controls_.push_back(rec);
+    }
+}
+
+void SkinnedForm::Restore() {
+    if (followUp_) g_source_remove(followUp_);
+    followUp_ = 0;
+    if (hoverTimer_) g_source_remove(hoverTimer_);
+    hoverTimer_ = 0;
+    signals_.DisconnectAll();
+    const auto& owned = form_->Components();
+    for (const ControlRecord& r : controls_)
+        if (r.ours && std::find(owned.begin(), owned.end(), r.control) != owned.end())
+            r.control->SetPainter(nullptr);
+    controls_.clear();
+    tv_align_box_set_painter(form_->ClientBox(), nullptr, nullptr);
+    if (framed_) form_->SetFrameInsets(0, 0, 0, 0);
+    framed_ = false;
+    form_->SetColor(oldColor_);
+    if (frame_ && wasDecorated_) {
+        gtk_window_set_decorated(form_->Window(), TRUE);
+        RestoreDecorations(form_);
+    }
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox())))
+        gdk_window_set_cursor(gw, nullptr);
+}
+
+void SkinnedForm::UseSkin(std::shared_ptr<const LoadedSkin> skin) {
+    skin_ = std::move(skin);
+    hot_ = pressed_ = -1;
+    if (framed_) ApplyFrame();
+    for (ControlRecord& r : controls_)
+        if (r.ours && r.painter != PainterKind::None)
+            r.control->SetPainter(MakeControlPainter(r.painter, r.control, skin_));
+    gtk_widget_queue_draw(form_->Widget());
+}
+
+int SkinnedForm::Width() const {
+    return gtk_widget_get_allocated_width(GTK_WIDGET(form_->ClientBox()));
+}
+
+int SkinnedForm::Height() const {
+    return gtk_widget_get_allocated_height(GTK_WIDGET(form_->ClientBox()));
+}
+
+bool SkinnedForm::Resizable() const {
+    return gtk_window_get_resizable(form_->Window()) && form_->WindowState() == ui::wsNormal;
+}
+
+std::vector<PlacedCaptionButton> SkinnedForm::Buttons() const {
+    CaptionButtons shown = CaptionButtonsFor(form_->BorderStyle(), form_->BorderIcons());
+    return PlaceCaptionButtons(skin_->skin(), shown, form_->WindowState() == ui::wsMaximized,
+                               Width());
+}
+
+CaptionButton::Look SkinnedForm::LookOf(int index) const {
+    if (pressed_ == index && pressedInside_) return CaptionButton::Pressed;
+    if (hot_ == index && (pressed_ < 0 || pressed_ == index)) return CaptionButton::Hot;
+    return CaptionButton::Normal;
+}
+
+GdkPixbuf* SkinnedForm::Icon() {
+    if (iconLooked_) return icon_.get();
+    iconLooked_ = true;
+    int size = skin_->skin().title.iconSize;
+    if (size <= 0) return nullptr;
+    GList* list = gtk_window_get_icon_list(form_->Window());
+    if (!list) list = gtk_window_get_default_icon_list();
+    GdkPixbuf* best = nullptr;
+    for (GList* l = list; l; l = l->next) {
+        auto* p = GDK_PIXBUF(l->data);
+        int w = gdk_pixbuf_get_width(p);
+        // The smallest at least as large, else the largest.
+        if (!best ||
+            (w >= size && (gdk_pixbuf_get_width(best) < size || w < gdk_pixbuf_get_width(best))) ||
+            (w < size && gdk_pixbuf_get_width(best) < w))
+            best = p;
+    }
+    if (best)
+        icon_.reset(gdk_pixbuf_get_width(best) == size && gdk_pixbuf_get_height(best) == size
+                        ? GDK_PIXBUF(g_object_ref(best))
+                        : gdk_pixbuf_scale_simple(best, size, size, GDK_INTERP_BILINEAR));
+    g_list_free(list);
+    return icon_.get();
+}
+
+void SkinnedForm::PaintThunk(TvAlignBox*, cairo_t* cr, gpointer self) {
+    ui::Guarded([&] { static_cast<SkinnedForm*>(self)->Paint(cr); });
+}
+
+void SkinnedForm::Paint(cairo_t* cr) {
+    const Skin& s = skin_->skin();
+    const int w = Width(), h = Height();
+    const bool active = gtk_window_is_active(form_->Window());
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+
+    // The border around the client area (its centre is the client's and stays unpainted).
+    const SlicedImage& border = skin_->BorderImage(active);
+    FrameInsets in = FrameInsetsFor(s);
+    if (cairo_surface_t* b = skin_->Border(active)) {
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 0, s.title.height, w, h - s.title.height);
+        cairo_rectangle(cr, in.left, in.top, w - in.left - in.right, h - in.top - in.bottom);
+        cairo_clip(cr);
+        DrawNineSlice(cr, b, {0, 0, border.image.width, border.image.height}, border.margins,
+                      {0, s.title.height, w, h - s.title.height});
+        cairo_restore(cr);
+    }
+    PaintTitle(cr, active, buttons);
+}
+
+void SkinnedForm::PaintTitle(cairo_t* cr, bool active,
+                             const std::vector<PlacedCaptionButton>& buttons) {
+    const Skin& s = skin_->skin();
+    const int w = Width();
+    const TitleBar& t = s.title;
+    if (cairo_surface_t* img = skin_->Title(active)) {
+        const Image& src = active || t.inactive.empty() ? t.active : t.inactive;
+        DrawThreeSlice(cr, img, {0, 0, src.width, src.height}, t.marginLeft, t.marginRight,
+                       {0, 0, w, t.height});
+    }
+    int textLeft = t.textLeft;
+    if (GdkPixbuf* icon = Icon()) {
+        gdk_cairo_set_source_pixbuf(cr, icon, t.iconLeft, (t.height - t.iconSize) / 2);
+        cairo_paint(cr);
+    } else if (t.iconSize > 0) {
+        textLeft = t.iconLeft;
+    }
+    int textRight = w - 4;
+    for (const PlacedCaptionButton& b : buttons)
+        textRight = std::min(textRight, b.rect.x - 4);
+    if (textRight > textLeft && !form_->Caption().empty()) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(form_->ClientBox()),
+                                                             form_->Caption().c_str());
+        PangoFontDescription* fd = pango_font_description_copy(
+            pango_context_get_font_description(pango_layout_get_context(layout)));
+        pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+        pango_layout_set_font_description(layout, fd);
+        pango_font_description_free(fd);
+        pango_layout_set_width(layout, (textRight - textLeft) * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        int tw = 0, th = 0;
+        pango_layout_get_pixel_size(layout, &tw, &th);
+        Rgb colour = active ? s.colours.titleText.value_or(Rgb{255, 255, 255})
+                            : s.colours.titleTextInactive.value_or(
+                                  s.colours.titleText.value_or(Rgb{224, 224, 224}));
+        SetSourceRgb(cr, colour);
+        cairo_move_to(cr, textLeft, (t.height - th) / 2);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    }
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const CaptionButton& cb = skin_->Caption(buttons[i].kind);
+        cairo_surface_t* img = skin_->CaptionSurface(buttons[i].kind);
+        Rect cell = cb.image.cell(LookOf(int(i)), CaptionButton::kCells);
+        DrawStretched(cr, img, cell, buttons[i].rect);
+    }
+}
+
+gboolean SkinnedForm::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
+    if (e->window != gtk_widget_get_window(box)) return FALSE;
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    HitResult hit =
+        HitTestFrame(skin_->skin(), buttons, Width(), Height(), int(e->x), int(e->y), Resizable());
+    if (hit.hit == FrameHit::Client) return FALSE;
+    if (e->type == GDK_2BUTTON_PRESS) {
+        titlePress_ = false;
+        if (hit.hit == FrameHit::Title && e->button == 1 &&
+            CanMaximize(form_->BorderStyle(), form_->BorderIcons())) {
+            if (form_->WindowState() == ui::wsMaximized)
+                gtk_window_unmaximize(form_->Window());
+            else
+                gtk_window_maximize(form_->Window());
+        }
+        return TRUE;
+    }
+    if (e->type != GDK_BUTTON_PRESS) return TRUE;
+    if (e->button == 3 && hit.hit == FrameHit::Title) {
+        gdk_window_show_window_menu(gtk_widget_get_window(form_->Widget()),
+                                    reinterpret_cast<GdkEvent*>(e));
+        return TRUE;
+    }
+    if (e->button != 1) return TRUE;
+    switch (hit.hit) {
+    case FrameHit::CaptionButton:
+        pressed_ = hit.button;
+        pressedInside_ = true;
+        hot_ = hit.button;
+        gtk_widget_queue_draw(box);
+        break;
+    case FrameHit::Title:
+        titlePress_ = true;
+        pressX_ = int(e->x);
+        pressY_ = int(e->y);
+        pressRootX_ = int(e->x_root);
+        pressRootY_ = int(e->y_root);
+        pressButton_ = e->button;
+        pressTime_ = e->time;
+        break;
+    case FrameHit::Border:
+        break;
+    default:
+        if (IsEdge(hit.hit))
+            gtk_window_begin_resize_drag(form_->Window(), EdgeOf(hit.hit), int(e->button),
+                                         int(e->x_root), int(e->y_root), e->time);
+        break;
+    }
+    return TRUE;
+}
+
+gboolean SkinnedForm::OnButtonRelease(GtkWidget* box, GdkEventButton* e) {
+    if (e->button != 1) return FALSE;
+    titlePress_ = false;
+    if (pressed_ < 0) return FALSE;
+    int index = pressed_;
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    bool inside = index < int(buttons.size()) &&
+                  Contains(buttons[size_t(index)].rect, int(e->x), int(e->y)) &&
+                  e->window == gtk_widget_get_window(box);
+    pressed_ = -1;
+    pressedInside_ = false;
+    gtk_widget_queue_draw(box);
+    if (inside) Press(index);
+    return TRUE;
+}
+
+void SkinnedForm::Press(int index) {
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    if (index < 0 || index >= int(buttons.size())) return;
+    switch (buttons[size_t(index)].kind) {
+    case CaptionButtonKind::Close:
+        // The form may ask its close question here; nothing of ours is touched afterwards.
+        form_->Close();
+        return;
+    case CaptionButtonKind::Maximize:
+        gtk_window_maximize(form_->Window());
+        return;
+    case CaptionButtonKind::Restore:
+        gtk_window_unmaximize(form_->Window());
+        return;
+    case CaptionButtonKind::Minimize:
+        gtk_window_iconify(form_->Window());
+        return;
+    }
+}
+
+gboolean SkinnedForm::OnMotion(GtkWidget* box, GdkEventMotion* e) {
+    if (e->window != gtk_widget_get_window(box)) {
+        if (hot_ >= 0 && pressed_ < 0) SetHot(-1);
+        UpdateCursor(FrameHit::Client);
+        return FALSE;
+    }
+    if (titlePress_) {
+        if (gtk_drag_check_threshold(box, pressX_, pressY_, int(e->x), int(e->y))) {
+            titlePress_ = false;
+            gtk_window_begin_move_drag(form_->Window(), int(pressButton_), pressRootX_, pressRootY_,
+                                       pressTime_);
+        }
+        return TRUE;
+    }
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    HitResult hit =
+        HitTestFrame(skin_->skin(), buttons, Width(), Height(), int(e->x), int(e->y), Resizable());
+    if (pressed_ >= 0) {
+        bool inside = hit.hit == FrameHit::CaptionButton && hit.button == pressed_;
+        if (inside != pressedInside_) {
+            pressedInside_ = inside;
+            gtk_widget_queue_draw(box);
+        }
+        return TRUE;
+    }
+    SetHot(hit.hit == FrameHit::CaptionButton ? hit.button : -1);
+    UpdateCursor(hit.hit);
+    return hit.hit != FrameHit::Client;
+}
+
+gboolean SkinnedForm::OnLeave(GtkWidget* box, GdkEventCrossing* e) {
+    if (e->window != gtk_widget_get_window(box)) return FALSE;
+    // Leaving into a child window is no leave of the frame's buttons either way.
+    if (pressed_ < 0) SetHot(-1);
+    return FALSE;
+}
+
+void SkinnedForm::SetHot(int index) {
+    if (hot_ == index) return;
+    hot_ = index;
+    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+}
+
+void SkinnedForm::UpdateCursor(FrameHit hit) {
+    const char* name = CursorName(Resizable() ? hit : FrameHit::Client);
+    if (CursorName(cursorHit_) == name) return;
+    cursorHit_ = hit;
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox()));
+    if (!gw) return;
+    GdkCursor* c = name ? gdk_cursor_new_from_name(gdk_window_get_display(gw), name) : nullptr;
+    gdk_window_set_cursor(gw, c);
+    if (c) g_object_unref(c);
+}
+
+gboolean SkinnedForm::HoverTick(gpointer self) {
+    auto* s = static_cast<SkinnedForm*>(self);
+    if (s->hot_ < 0 || s->pressed_ >= 0) return G_SOURCE_CONTINUE;
+    GtkWidget* box = GTK_WIDGET(s->form_->ClientBox());
+    GdkWindow* gw = gtk_widget_get_window(box);
+    if (!gw) return G_SOURCE_CONTINUE;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw));
+    int x = 0, y = 0;
+    gdk_window_get_device_position(gw, gdk_seat_get_pointer(seat), &x, &y, nullptr);
+    std::vector<PlacedCaptionButton> buttons = s->Buttons();
+    if (s->hot_ >= int(buttons.size()) || !Contains(buttons[size_t(s->hot_)].rect, x, y))
+        s->SetHot(-1);
+    return G_SOURCE_CONTINUE;
+}
+
+void SkinnedForm::OnRedrawNeeded(GObject*, GParamSpec*) {
+    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+}
+
+gboolean SkinnedForm::OnWindowState(GtkWidget*, GdkEventWindowState*) {
+    hot_ = -1;
+    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+    return FALSE;
+}
+
+void SkinnedForm::Describe(ui::ProbeWriter& w) const {
+    w.Field("skinned", true);
+    w.Field("component", data_->Name());
+    w.Field("frame", frame_);
+    w.Field("framed", framed_);
+    FrameInsets in = FrameInsetsFor(skin_->skin());
+    int l = 0, t = 0, r = 0, b = 0;
+    tv_align_box_get_insets(form_->ClientBox(), &l, &t, &r, &b);
+    w.Raw("insets", "[" + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) +
+                        "," + std::to_string(b) + "]");
+    w.Raw("skinInsets", "[" + std::to_string(in.left) + "," + std::to_string(in.top) + "," +
+                            std::to_string(in.right) + "," + std::to_string(in.bottom) + "]");
+    ui::Rgb c = ui::ColorToRGB(form_->Color());
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c.r, c.g, c.b);
+    w.Field("color", std::string(hex));
+    int ox = 0, oy = 0;
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox())))
+        gdk_window_get_origin(gw, &ox, &oy);
+    std::string list = "[";
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    const char* looks[] = {"normal", "hot", "pressed"};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        ui::ProbeWriter b;
+        b.Field("kind", std::string(CaptionButtonKindName(buttons[i].kind)));
+        b.Field("x", (long long)buttons[i].rect.x);
+        b.Field("y", (long long)buttons[i].rect.y);
+        b.Field("width", (long long)buttons[i].rect.width);
+        b.Field("height", (long long)buttons[i].rect.height);
+        b.Field("rootX", (long long)(ox + buttons[i].rect.x));
+        b.Field("rootY", (long long)(oy + buttons[i].rect.y));
+        b.Field("look", std::string(looks[LookOf(int(i))]));
+        list += (i ? "," : "") + b.Take();
+    }
+    w.Raw("captionButtons", list + "]");
+    std::string controls = "[";
+    bool first = true;
+    for (const ControlRecord& r : controls_) {
+        ui::ProbeWriter cw;
+        cw.Field("name", r.name);
+        cw.Field("painter", std::string(PainterKindName(r.painter)));
+        const char* reasons[] = {"tag", "hasPainter", "classList", "builtIn", "noRule"};
+        cw.Field("reason", std::string(reasons[int(r.reason)]));
+        cw.Field("painted", r.ours);
+        if (r.ours) cw.Field("look", PainterLook(r.control));
+        controls += (first ? "" : ",") + cw.Take();
+        first = false;
+    }
+    w.Raw("controls", controls + "]");
+}
+
+} // namespace telvane::skin

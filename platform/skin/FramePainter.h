@@ -1,0 +1,94 @@
+// One skinned form: the skin's frame and title bar drawn inside the undecorated window, pointer
+// handling on them (caption buttons, moving, resizing), the skin's face colour, and the painters
+// given to its controls.
+#pragma once
+
+#include "FrameGeometry.h"
+#include "SkinDraw.h"
+#include "platform/ui/Form.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace telvane::skin {
+
+class TSkinData;
+
+class SkinnedForm {
+public:
+    // Takes the window over at once (with `frame`, its frame and title bar too); the rest follows
+    // when the loop next idles.
+    SkinnedForm(ui::TForm* form, TSkinData* data, bool frame);
+    // Lets go of the window without touching it (it is being destroyed).
+    ~SkinnedForm();
+    SkinnedForm(const SkinnedForm&) = delete;
+    SkinnedForm& operator=(const SkinnedForm&) = delete;
+
+    // Gives the form its own frame, colour and painting back.
+    void Restore();
+    // The component's skin was replaced.
+    void UseSkin(std::shared_ptr<const LoadedSkin> skin);
+
+    TSkinData* Data() const { return data_; }
+    ui::TForm* Form() const { return form_; }
+    void Describe(ui::ProbeWriter& w) const;
+
+private:
+    struct ControlRecord {
+        ui::TControl* control;
+        std::string name;
+        PainterKind painter;
+        ControlDecision::Reason reason;
+        bool ours; // we gave it its painter
+    };
+
+    void TakeOver();
+    void FollowUp();
+    void SkinChildControls();
+    void ApplyFrame();
+    std::vector<PlacedCaptionButton> Buttons() const;
+    int Width() const;
+    int Height() const;
+    bool Resizable() const;
+    CaptionButton::Look LookOf(int index) const;
+    GdkPixbuf* Icon();
+
+    static void PaintThunk(TvAlignBox* box, cairo_t* cr, gpointer self);
+    void Paint(cairo_t* cr);
+    void PaintTitle(cairo_t* cr, bool active, const std::vector<PlacedCaptionButton>& buttons);
+
+    gboolean OnButtonPress(GtkWidget*, GdkEventButton* e);
+    gboolean OnButtonRelease(GtkWidget*, GdkEventButton* e);
+    gboolean OnMotion(GtkWidget*, GdkEventMotion* e);
+    gboolean OnLeave(GtkWidget*, GdkEventCrossing* e);
+    void OnRedrawNeeded(GObject*, GParamSpec*);
+    gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
+    static gboolean HoverTick(gpointer self);
+    void SetHot(int index);
+    void UpdateCursor(FrameHit hit);
+    void Press(int index);
+
+    ui::TForm* form_;
+    TSkinData* data_;
+    std::shared_ptr<const LoadedSkin> skin_;
+    ui::SignalConnections signals_;
+    guint followUp_ = 0, hoverTimer_ = 0;
+    int hot_ = -1, pressed_ = -1;
+    bool pressedInside_ = false;
+    // A press on the title bar that may become a move once the pointer travels.
+    bool titlePress_ = false;
+    int pressX_ = 0, pressY_ = 0, pressRootX_ = 0, pressRootY_ = 0;
+    guint pressButton_ = 0;
+    guint32 pressTime_ = 0;
+    FrameHit cursorHit_ = FrameHit::Client;
+    bool wasDecorated_ = true;
+    ui::TColor oldColor_ = ui::clBtnFace;
+    bool frame_;          // the skin draws the frame
+    bool framed_ = false; // the frame insets are set
+    std::vector<ControlRecord> controls_;
+    ui::GObjectPtr<GdkPixbuf> icon_;
+    bool iconLooked_ = false;
+};
+
+} // namespace telvane::skin

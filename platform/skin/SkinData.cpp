@@ -1,0 +1,220 @@
+#include "SkinData.h"
+
+#include "SkinManager.h"
+#include "platform/skin/format/StoredSkin.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LayoutReader.h"
+#include "platform/ui/Probe.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace telvane::skin {
+
+namespace {
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string s = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        s += (i ? "," : "") + ui::ProbeWriter::Quote(items[i]);
+    return s + "]";
+}
+
+} // namespace
+
+TSkinData::TSkinData(ui::TComponent* owner) : TComponent(owner) {}
+
+TSkinData::~TSkinData() {
+    if (registered_) SkinManager::Unregister(this);
+}
+
+void TSkinData::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (Loading() || !registered_) return;
+    // A dialog skin serves message windows whatever Active says later.
+    if (formType_ == sfDialog) return;
+    SkinManager* m = SkinManager::Instance();
+    if (!m) return;
+    if (active) {
+        if (skin_) m->SwitchedOn(this);
+    } else {
+        m->SwitchedOff(this);
+    }
+}
+
+void TSkinData::SetOption(TSkinOption o, bool on) {
+    if (on)
+        options_ |= 1u << o;
+    else
+        options_ &= ~(1u << o);
+}
+
+void TSkinData::SetSkinStream(std::span<const std::uint8_t> stored) {
+    LoadStored(stored);
+}
+
+void TSkinData::LoadStored(std::span<const std::uint8_t> stored) {
+    StoredSkinResult r = ReadStoredSkin(stored);
+    std::shared_ptr<const LoadedSkin> previous = skin_;
+    skin_.reset();
+    switch (r.status) {
+    case StoredSkinResult::Status::NoSkin:
+        break;
+    case StoredSkinResult::Status::Older:
+        ShowOlderSkinMessage();
+        break;
+    case StoredSkinResult::Status::Damaged:
+        lastFailure_ = r.message;
+        std::fprintf(stderr, "telvane: the stored skin is not loaded: %s\n", r.message.c_str());
+        break;
+    case StoredSkinResult::Status::Loaded:
+        skin_ = std::make_shared<LoadedSkin>(std::move(r.skin));
+        break;
+    }
+    if (!Loading() && registered_ && skin_ != previous) {
+        if (SkinManager* m = SkinManager::Instance()) {
+            if (skin_)
+                m->SkinReplaced(this);
+            else
+                m->SwitchedOff(this);
+        }
+        if (skin_ && OnSkinChanged) OnSkinChanged(this);
+    }
+}
+
+void TSkinData::SetSkinFile(const std::string& path) {
+    skinFile_ = path;
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return; // only an existing file replaces the skin
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    StoredSkinResult r = ReadSkinFile(bytes);
+    if (r.status == StoredSkinResult::Status::Older) {
+        ShowOlderSkinMessage();
+        return;
+    }
+    if (r.status != StoredSkinResult::Status::Loaded) {
+        lastFailure_ = r.message;
+        std::fprintf(stderr, "telvane: the skin file %s is not loaded: %s\n", path.c_str(),
+                     r.message.c_str());
+        return;
+    }
+    skin_ = std::make_shared<LoadedSkin>(std::move(r.skin));
+    if (Loading() || !registered_) return;
+    if (SkinManager* m = SkinManager::Instance()) m->SkinReplaced(this);
+    if (OnSkinChanged) OnSkinChanged(this);
+}
+
+void TSkinData::ShowOlderSkinMessage() {
+    std::string text(kOlderSkinMessage);
+    messageShowing_ = text;
+    // The carriage return between the sentences shows as a line break.
+    std::string shown = text;
+    for (char& c : shown)
+        if (c == '\r') c = '\n';
+    if (!gdk_display_get_default()) {
+        // Nowhere to show it (headless use of the component).
+        std::fprintf(stderr, "telvane: %s\n", shown.c_str());
+        messageShowing_.clear();
+        messagesShown_.push_back(text);
+        return;
+    }
+    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_OK, "%s", shown.c_str());
+    std::string title = ui::Application ? ui::Application->Title() : std::string();
+    gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    gtk_widget_destroy(dlg);
+    messageShowing_.clear();
+    messagesShown_.push_back(text);
+}
+
+bool TSkinData::SetProperty(const std::string& name, const ui::LayoutValue& v,
+                            ui::LoadContext& ctx) {
+    if (name == "Active")
+        SetActive(ctx.Bool(v));
+    else if (name == "DisableTag")
+        disableTag_ = ctx.Int(v);
+    else if (name == "SkinControls") {
+        TSkinControlTypes set;
+        for (const std::string& s : ctx.Set(v)) {
+            auto m = SkinControlFromName(s);
+            if (!m) ctx.Fail("unknown skin control type '" + s + "'");
+            set.Include(*m);
+        }
+        skinControls_ = set;
+    } else if (name == "Options") {
+        options_ = 0;
+        for (const std::string& s : ctx.Set(v)) {
+            auto o = SkinOptionFromName(s);
+            if (!o) ctx.Fail("unknown skin option '" + s + "'");
+            SetOption(*o, true);
+        }
+    } else if (name == "Skin3rd.Strings")
+        skin3rd_ = ctx.StringList(v);
+    else if (name == "SkinFile")
+        SetSkinFile(ctx.String(v));
+    else if (name == "SkinStore")
+        SetSkinStore(ctx.String(v));
+    else if (name == "SkinFormtype")
+        formType_ = TSkinFormType(ctx.Enum(v, {"sfMainform", "sfOnlyThisForm", "sfDialog"}));
+    else if (name == "Version")
+        SetVersion(ctx.String(v));
+    else if (name == "MenuUpdate")
+        menuUpdate_ = ctx.Bool(v);
+    else if (name == "MenuMerge")
+        menuMerge_ = ctx.Bool(v);
+    else if (name == "SkinStream")
+        SetSkinStream(ctx.Binary(v));
+    else if (name == "OnSkinChanged")
+        OnSkinChanged = ctx.HandlerOf<ui::TNotifyEvent>(v);
+    else
+        return TComponent::SetProperty(name, v, ctx);
+    return true;
+}
+
+void TSkinData::Loaded() {
+    TComponent::Loaded();
+    SkinManager::Register(this);
+    registered_ = true;
+    if (active_ && !skin_) active_ = false;
+    if (formType_ == sfMainform) skinControls_ = NormaliseSkinControls(skinControls_);
+    SkinManager::Instance()->Started(this);
+}
+
+void TSkinData::Describe(ui::ProbeWriter& w) const {
+    TComponent::Describe(w);
+    w.Field("active", active_);
+    w.Field("loaded", SkinLoaded());
+    w.Field("disableTag", (long long)disableTag_);
+    w.Raw("skinControls", JsonList(SkinControlNames(skinControls_)));
+    std::vector<std::string> options;
+    for (unsigned i = 0; i < xoCount; ++i)
+        if (HasOption(TSkinOption(i))) options.emplace_back(SkinOptionName(TSkinOption(i)));
+    w.Raw("options", JsonList(options));
+    w.Field("skin3rdLines", (long long)skin3rd_.size());
+    w.Field("skinFile", skinFile_);
+    w.Field("skinStore", SkinStore());
+    const char* types[] = {"sfMainform", "sfOnlyThisForm", "sfDialog"};
+    w.Field("skinFormtype", std::string(types[formType_]));
+    w.Field("version", Version());
+    w.Field("menuUpdate", menuUpdate_);
+    w.Field("menuMerge", menuMerge_);
+    w.Raw("messagesShown", JsonList(messagesShown_));
+    w.Field("messageShowing", messageShowing_);
+    w.Field("lastFailure", lastFailure_);
+    SkinManager* m = SkinManager::Instance();
+    w.Field("mainSkin", m && m->MainSkin() == this);
+    if (m) {
+        ui::ProbeWriter mw;
+        m->Describe(mw);
+        w.Raw("manager", mw.Take());
+    }
+}
+
+} // namespace telvane::skin

@@ -1,0 +1,70 @@
+// The application's one skin manager: knows the skin components, watches the program's forms and
+// skins each at its first activation while skinning is on.
+#pragma once
+
+#include "SkinRules.h"
+#include "platform/ui/Form.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace telvane::ui {
+class ProbeWriter;
+}
+
+namespace telvane::skin {
+
+class TSkinData;
+class SkinnedForm;
+class MenuFrameWatch;
+
+class SkinManager : public ui::FormObserver {
+public:
+    // The manager, created by the first component to register; nullptr before that.
+    static SkinManager* Instance();
+
+    // A component that has finished loading joins (the first creates the manager and it starts
+    // watching the program's forms); one that goes away leaves, unskinning what it skinned (the
+    // manager goes with the last one).
+    static void Register(TSkinData* data);
+    static void Unregister(TSkinData* data);
+
+    // The first main-form component registered.
+    TSkinData* MainSkin() const { return mainSkin_; }
+    const std::vector<TSkinData*>& Components() const { return components_; }
+
+    // The component has finished loading (and registered): skinning is on if it is active.
+    void Started(TSkinData* data);
+    // Skinning of a component went on or off at run time.
+    void SwitchedOn(TSkinData* data);
+    void SwitchedOff(TSkinData* data);
+    // The component's skin was replaced: skinned windows take the new one.
+    void SkinReplaced(TSkinData* data);
+
+    bool IsSkinned(const ui::TForm* form) const;
+    SkinnedForm* Skinned(const ui::TForm* form) const;
+
+    // Skins the form now if the rules let it (an activation does the same).
+    void TrySkin(ui::TForm* form);
+
+    void FormActivated(ui::TForm* form) override;
+    void FormDestroying(ui::TForm* form) override;
+
+    // Every form the manager knows of, skinned or not, for tests.
+    void Describe(ui::ProbeWriter& w) const;
+
+private:
+    SkinManager();
+    ~SkinManager() override;
+    TSkinData* ChooseSkin(ui::TForm* form) const;
+    void Unskin(ui::TForm* form);
+    void UpdateMenuWatch();
+
+    std::vector<TSkinData*> components_;
+    TSkinData* mainSkin_ = nullptr;
+    std::map<const ui::TForm*, std::unique_ptr<SkinnedForm>> skinned_;
+    std::unique_ptr<MenuFrameWatch> menus_;
+};
+
+} // namespace telvane::skin
