@@ -23,6 +23,12 @@ BitButtonGeometry LayOutBitButton(int width, int height, int glyphWidth, int gly
         return g;
     }
     const bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
+    // Centred together, the caption follows the image at `spacing`; otherwise it is centred in
+    // the space that begins there.
+    const bool together = margin < 0;
+    auto place = [together](int start, int space, int extent) {
+        return together ? start : start + (space - extent) / 2;
+    };
     if (margin < 0) {
         // Image and caption centred as one block.
         int total = horizontal ? glyphWidth + spacing + captionWidth
@@ -37,12 +43,13 @@ BitButtonGeometry LayOutBitButton(int width, int height, int glyphWidth, int gly
             g.glyph = {c.x + margin, gy, glyphWidth, glyphHeight};
             int spaceLeft = g.glyph.Right() + spacing;
             int space = c.Right() - spaceLeft;
-            g.caption = {spaceLeft + (space - captionWidth) / 2, cy, captionWidth, captionHeight};
+            g.caption = {place(spaceLeft, space, captionWidth), cy, captionWidth, captionHeight};
         } else {
             g.glyph = {c.Right() - margin - glyphWidth, gy, glyphWidth, glyphHeight};
             int spaceRight = g.glyph.x - spacing;
             int space = spaceRight - c.x;
-            g.caption = {c.x + (space - captionWidth) / 2, cy, captionWidth, captionHeight};
+            g.caption = {together ? spaceRight - captionWidth : c.x + (space - captionWidth) / 2,
+                         cy, captionWidth, captionHeight};
         }
     } else {
         int gx = c.x + (c.width - glyphWidth) / 2;
@@ -51,12 +58,14 @@ BitButtonGeometry LayOutBitButton(int width, int height, int glyphWidth, int gly
             g.glyph = {gx, c.y + margin, glyphWidth, glyphHeight};
             int spaceTop = g.glyph.Bottom() + spacing;
             int space = c.Bottom() - spaceTop;
-            g.caption = {cx, spaceTop + (space - captionHeight) / 2, captionWidth, captionHeight};
+            g.caption = {cx, place(spaceTop, space, captionHeight), captionWidth, captionHeight};
         } else {
             g.glyph = {gx, c.Bottom() - margin - glyphHeight, glyphWidth, glyphHeight};
             int spaceBottom = g.glyph.y - spacing;
             int space = spaceBottom - c.y;
-            g.caption = {cx, c.y + (space - captionHeight) / 2, captionWidth, captionHeight};
+            g.caption = {cx,
+                         together ? spaceBottom - captionHeight : c.y + (space - captionHeight) / 2,
+                         captionWidth, captionHeight};
         }
     }
     return g;
