@@ -3,6 +3,7 @@
 #include "platform/browser/EmbeddedWB.h"
 #include "platform/controls/RzBitBtn.h"
 #include "platform/controls/RzLabel.h"
+#include "platform/skin/SkinData.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 
@@ -16,6 +17,7 @@ void RegisterComponentClasses() {
     RegisterComponentClass<browser::TEmbeddedWB>("TEmbeddedWB");
     RegisterComponentClass<controls::TRzLabel>("TRzLabel");
     RegisterComponentClass<controls::TRzBitBtn>("TRzBitBtn");
+    RegisterComponentClass<skin::TSkinData>("TSkinData");
 }
 
 } // namespace telvane

@@ -13,6 +13,7 @@ TForm_Main::TForm_Main(TComponent* Owner) : TForm(Owner) {
     RegisterHandler("FormCloseQuery", telvane::ui::TCloseQueryEvent(
                                           [this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
     DeclareMember("StatusBar_Main", StatusBar_Main);
+    DeclareMember("SkinData_Main", SkinData_Main);
     DeclareMember("Timer_Main", Timer_Main);
     DeclareMember("WebBrowser", WebBrowser);
     InitializeFromResource("/app/forms/Main_Frm.layout");
@@ -33,7 +34,7 @@ void TForm_Main::Timer_MainTimer(TObject*) {
 }
 
 void TForm_Main::FormCreate(TObject*) {
-    // SkinData_Main->Active = true; comes first here with the skin.
+    SkinData_Main->SetActive(true);
     WebBrowser->Navigate2("http://" + ReportHost + "/Vantrel");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/browser/EmbeddedWB.h"
+#include "platform/skin/SkinData.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
@@ -17,7 +18,7 @@ public:
     const char* ClassName() const override { return "TForm_Main"; }
 
     TStatusBar* StatusBar_Main = nullptr;
-    // SkinData_Main: the skin component joins here.
+    telvane::skin::TSkinData* SkinData_Main = nullptr;
     TTimer* Timer_Main = nullptr;
     TEmbeddedWB* WebBrowser = nullptr;
 
