@@ -1,19 +1,165 @@
 #include "EmbeddedWB.h"
 
+#include "DialogRetitler.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Probe.h"
+
+#include <cstdio>
+
 namespace telvane::browser {
+
+namespace {
+
+const std::set<std::string> kDownloadOptions = {"DLCTL_DLIMAGES",
+                                                "DLCTL_VIDEOS",
+                                                "DLCTL_BGSOUNDS",
+                                                "DLCTL_NO_SCRIPTS",
+                                                "DLCTL_NO_JAVA",
+                                                "DLCTL_NO_RUNACTIVEXCTLS",
+                                                "DLCTL_NO_DLACTIVEXCTLS",
+                                                "DLCTL_DOWNLOADONLY",
+                                                "DLCTL_NO_FRAMEDOWNLOAD",
+                                                "DLCTL_RESYNCHRONIZE",
+                                                "DLCTL_PRAGMA_NO_CACHE",
+                                                "DLCTL_NO_BEHAVIORS",
+                                                "DLCTL_NO_METACHARSET",
+                                                "DLCTL_URL_ENCODING_DISABLE_UTF8",
+                                                "DLCTL_URL_ENCODING_ENABLE_UTF8",
+                                                "DLCTL_NOFRAMES",
+                                                "DLCTL_FORCEOFFLINE",
+                                                "DLCTL_NO_CLIENTPULL",
+                                                "DLCTL_SILENT",
+                                                "DLCTL_OFFLINEIFNOTCONNECTED",
+                                                "DLCTL_OFFLINE"};
+
+const std::set<std::string> kHostFlags = {"DIALOG",
+                                          "DISABLE_HELP_MENU",
+                                          "NO3DBORDER",
+                                          "SCROLL_NO",
+                                          "DISABLE_SCRIPT_INACTIVE",
+                                          "OPENNEWWIN",
+                                          "DISABLE_OFFSCREEN",
+                                          "FLAT_SCROLLBAR",
+                                          "DIV_BLOCKDEFAULT",
+                                          "ACTIVATE_CLIENTHIT_ONLY",
+                                          "OVERRIDEBEHAVIORFACTORY",
+                                          "CODEPAGELINKEDFONTS",
+                                          "URL_ENCODING_DISABLE_UTF8",
+                                          "URL_ENCODING_ENABLE_UTF8",
+                                          "ENABLE_FORMS_AUTOCOMPLETE",
+                                          "ENABLE_INPLACE_NAVIGATION",
+                                          "IME_ENABLE_RECONVERSION",
+                                          "THEME",
+                                          "NOTHEME",
+                                          "NOPICS",
+                                          "NO3DOUTERBORDER",
+                                          "DISABLE_EDIT_NS_FIXUP",
+                                          "LOCAL_MACHINE_ACCESS_CHECK",
+                                          "DISABLE_UNTRUSTEDPROTOCOL",
+                                          "HOST_NAVIGATES",
+                                          "ENABLE_REDIRECT_NOTIFICATION",
+                                          "USE_WINDOWLESS_SELECTCONTROL",
+                                          "USE_WINDOWED_SELECTCONTROL",
+                                          "ENABLE_ACTIVEX_INACTIVATE_MODE",
+                                          "DPI_AWARE"};
+
+std::string CssColor(telvane::ui::TColor c) {
+    telvane::ui::Rgb rgb = telvane::ui::ColorToRGB(c);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", rgb.r, rgb.g, rgb.b);
+    return buf;
+}
+
+// An arrow for a scroll bar button, as a data address that CSS can use.
+std::string Arrow(const char* points) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                      "<polygon points='";
+    svg += points;
+    svg += "' fill='black'/></svg>";
+    std::string url = "url(\"data:image/svg+xml,";
+    for (char c : svg) {
+        switch (c) {
+        case '<':
+            url += "%3C";
+            break;
+        case '>':
+            url += "%3E";
+            break;
+        case '#':
+            url += "%23";
+            break;
+        case '"':
+            url += "%22";
+            break;
+        default:
+            url += c;
+        }
+    }
+    return url + "\")";
+}
+
+// Flat scroll bars: flat buttons and thumb with a single shadow line, no 3-D bevel. A user
+// style sheet, so that a page's own scroll bar styles still win.
+std::string FlatScrollBarStyle() {
+    using namespace telvane::ui;
+    const std::string face = CssColor(clBtnFace), shadow = CssColor(clBtnShadow),
+                      light = CssColor(cl3DLight), track = CssColor(clBtnHighlight);
+    std::string css;
+    css += "::-webkit-scrollbar{width:16px;height:16px;background-color:" + track + "}";
+    css += "::-webkit-scrollbar-track{background-color:" + track + "}";
+    css +=
+        "::-webkit-scrollbar-thumb{background-color:" + face + ";border:1px solid " + shadow + "}";
+    css += "::-webkit-scrollbar-thumb:hover{background-color:" + light + "}";
+    css += "::-webkit-scrollbar-corner{background-color:" + face + "}";
+    css += "::-webkit-scrollbar-button{width:16px;height:16px;background-color:" + face +
+           ";border:1px solid " + shadow +
+           ";background-repeat:no-repeat;background-position:center}";
+    css += "::-webkit-scrollbar-button:hover{background-color:" + light + "}";
+    css += "::-webkit-scrollbar-button:start:increment,::-webkit-scrollbar-button:end:decrement"
+           "{display:none}";
+    css += "::-webkit-scrollbar-button:vertical:start:decrement{display:block;background-image:" +
+           Arrow("4.5,9.5 11.5,9.5 8,6") + "}";
+    css += "::-webkit-scrollbar-button:vertical:end:increment{display:block;background-image:" +
+           Arrow("4.5,6.5 11.5,6.5 8,10") + "}";
+    css += "::-webkit-scrollbar-button:horizontal:start:decrement{display:block;background-image:" +
+           Arrow("9.5,4.5 9.5,11.5 6,8") + "}";
+    css += "::-webkit-scrollbar-button:horizontal:end:increment{display:block;background-image:" +
+           Arrow("6.5,4.5 6.5,11.5 10,8") + "}";
+    return css;
+}
+
+void AddStyleSheet(WebKitWebView* view, const std::string& css) {
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(ucm, sheet);
+    webkit_user_style_sheet_unref(sheet);
+}
+
+} // namespace
 
 TEmbeddedWB::TEmbeddedWB(telvane::ui::TComponent* owner) : TWebBrowser(owner) {}
 
+TEmbeddedWB::~TEmbeddedWB() {
+    if (watched_) DialogRetitler::Unwatch(watched_);
+}
+
 bool TEmbeddedWB::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    auto setOf = [&](std::set<std::string>& out) {
+    auto setOf = [&](std::set<std::string>& out, const std::set<std::string>& known,
+                     const char* what) {
         out.clear();
-        for (const std::string& s : ctx.Set(v))
+        for (const std::string& s : ctx.Set(v)) {
+            if (!known.count(s)) ctx.Fail(std::string("unknown ") + what + " '" + s + "'");
             out.insert(s);
+        }
     };
     if (name == "DownloadOptions")
-        setOf(DownloadOptions);
+        setOf(DownloadOptions, kDownloadOptions, "download option");
     else if (name == "UserInterfaceOptions")
-        setOf(UserInterfaceOptions);
+        setOf(UserInterfaceOptions, kHostFlags, "user interface option");
     else if (name == "HideBorders")
         HideBorders = ctx.Bool(v);
     else if (name == "HideScrollBars")
@@ -37,8 +183,60 @@ bool TEmbeddedWB::SetProperty(const std::string& name, const LayoutValue& v, Loa
     return true;
 }
 
+std::set<std::string> TEmbeddedWB::HostFlags() const {
+    std::set<std::string> flags = UserInterfaceOptions;
+    if (HideBorders) {
+        flags.insert("NO3DBORDER");
+        flags.insert("NO3DOUTERBORDER");
+    }
+    if (HideScrollBars) flags.insert("SCROLL_NO");
+    return flags;
+}
+
 void TEmbeddedWB::Loaded() {
     TWebBrowser::Loaded();
+    auto has = [this](const char* o) { return DownloadOptions.count(o) != 0; };
+    WebKitSettings* s = webkit_web_view_get_settings(view_);
+    webkit_settings_set_auto_load_images(s, has("DLCTL_DLIMAGES"));
+    webkit_settings_set_enable_media(s, has("DLCTL_VIDEOS") || has("DLCTL_BGSOUNDS"));
+    webkit_settings_set_enable_javascript(s, !has("DLCTL_NO_SCRIPTS"));
+
+    const std::set<std::string> flags = HostFlags();
+    SetBorder(!flags.count("NO3DBORDER"));
+    webkit_user_content_manager_remove_all_style_sheets(
+        webkit_web_view_get_user_content_manager(view_));
+    if (flags.count("SCROLL_NO"))
+        AddStyleSheet(view_, "::-webkit-scrollbar{display:none}");
+    else if (flags.count("FLAT_SCROLLBAR"))
+        AddStyleSheet(view_, FlatScrollBarStyle());
+
+    HostOptions options;
+    options.contextMenu = !DisableRightClickMenu;
+    options.retitleDialogs = ReplaceCaption;
+    host_->SetOptions(options);
+    if (ReplaceCaption) {
+        if (telvane::ui::TForm* form = ParentForm()) {
+            watched_ = form->Window();
+            DialogRetitler::Watch(watched_);
+        }
+    }
+}
+
+void TEmbeddedWB::Describe(telvane::ui::ProbeWriter& w) const {
+    TWebBrowser::Describe(w);
+    WebKitSettings* s = webkit_web_view_get_settings(view_);
+    w.Field("autoLoadImages", webkit_settings_get_auto_load_images(s) != FALSE);
+    w.Field("media", webkit_settings_get_enable_media(s) != FALSE);
+    w.Field("javascript", webkit_settings_get_enable_javascript(s) != FALSE);
+    w.Field("developerExtras", webkit_settings_get_enable_developer_extras(s) != FALSE);
+    w.Field("userAgent", std::string(webkit_settings_get_user_agent(s)));
+    w.Field("contextMenu", host_->Options().contextMenu);
+    w.Field("retitling", watched_ != nullptr);
+    w.Field("retitledDialogs", (long long)DialogRetitler::RetitledCount());
+    std::string flags = "[";
+    for (const std::string& f : HostFlags())
+        flags += (flags.size() > 1 ? "," : "") + telvane::ui::ProbeWriter::Quote(f);
+    w.Raw("hostFlags", flags + "]");
 }
 
 } // namespace telvane::browser

@@ -1,18 +1,96 @@
 #include "WebBrowser.h"
 
+#include "BrowserSession.h"
+#include "Downloads.h"
+#include "PopupWindow.h"
+#include "SunkenFrame.h"
+
 #include "platform/ui/Probe.h"
 
 #include <stdexcept>
 
 namespace telvane::browser {
 
+namespace {
+constexpr int kBorderWidth = 2;
+int g_browsers = 0;
+} // namespace
+
 TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    ++g_browsers;
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                         BrowserSession::Get().Context(), nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    host_ = std::make_unique<ViewHost>(view_, HostOptions{});
+
+    frame_ = tv_sunken_frame_new();
+    gtk_container_add(GTK_CONTAINER(frame_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    tv_sunken_frame_set_band(TV_SUNKEN_FRAME(frame_), kBorderWidth);
+    tv_sunken_frame_set_painter(TV_SUNKEN_FRAME(frame_), &TWebBrowser::PaintBorderThunk, this);
     tabStop_ = true;
-    SetWidget(GTK_WIDGET(view_));
+    SetWidget(frame_);
+    // The form hands its first focus to the control's widget; the page is where it belongs.
+    gtk_widget_set_can_focus(frame_, TRUE);
+    signals_.Connect<&TWebBrowser::OnFrameGrabFocus>(frame_, "grab-focus", this);
+    signals_.Connect<&TWebBrowser::OnFrameFocusIn>(frame_, "focus-in-event", this);
 }
 
-TWebBrowser::~TWebBrowser() = default;
+TWebBrowser::~TWebBrowser() {
+    host_.reset();
+    if (--g_browsers == 0) {
+        // The last pane goes with the program: so do the windows and downloads it started.
+        PopupWindow::CloseAll();
+        Downloads::CancelAll();
+    }
+}
+
+void TWebBrowser::SetBorder(bool on) {
+    border_ = on;
+    tv_sunken_frame_set_band(TV_SUNKEN_FRAME(frame_), on ? kBorderWidth : 0);
+}
+
+void TWebBrowser::PaintBorderThunk(TvSunkenFrame*, cairo_t* cr, int width, int height,
+                                   gpointer self) {
+    telvane::ui::Guarded([&] { static_cast<TWebBrowser*>(self)->PaintBorder(cr, width, height); });
+}
+
+void TWebBrowser::PaintBorder(cairo_t* cr, double width, double height) {
+    if (Painter() && Painter()->Paint(this, cr)) return;
+    using namespace telvane::ui;
+    // The classic client edge: a shadow ring outside a dark one, lit from the top left.
+    auto ring = [&](double inset, TColor topLeft, TColor bottomRight) {
+        double x0 = inset + 0.5, y0 = inset + 0.5;
+        double x1 = width - inset - 0.5, y1 = height - inset - 0.5;
+        SetSourceColor(cr, topLeft);
+        cairo_move_to(cr, x0, y1);
+        cairo_line_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y0);
+        cairo_stroke(cr);
+        SetSourceColor(cr, bottomRight);
+        cairo_move_to(cr, x1, y0);
+        cairo_line_to(cr, x1, y1);
+        cairo_line_to(cr, x0, y1);
+        cairo_stroke(cr);
+    };
+    cairo_save(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    ring(0, clBtnShadow, clBtnHighlight);
+    ring(1, cl3DDkShadow, cl3DLight);
+    cairo_restore(cr);
+}
+
+void TWebBrowser::OnFrameGrabFocus(GtkWidget* frame) {
+    g_signal_stop_emission_by_name(frame, "grab-focus");
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+gboolean TWebBrowser::OnFrameFocusIn(GtkWidget*, GdkEventFocus*) {
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return FALSE;
+}
 
 void TWebBrowser::Navigate2(const std::string& url) {
     // The engine takes any text and fails later; an address it could never load is refused here,
@@ -45,6 +123,31 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     const char* title = webkit_web_view_get_title(view_);
     w.Field("title", std::string(title ? title : ""));
     w.Field("loading", webkit_web_view_is_loading(view_) != FALSE);
+    w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE);
+    w.Field("errorPage", host_->ErrorPage());
+    w.Field("openDialogs", (long long)host_->OpenDialogs());
+    w.Field("zoom", (long long)(webkit_web_view_get_zoom_level(view_) * 100 + 0.5));
+    w.Field("border", border_);
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
+    w.Field("viewWidth", (long long)a.width);
+    w.Field("viewHeight", (long long)a.height);
+    const BrowserSession& s = BrowserSession::Get();
+    w.Field("sandboxed", s.Sandboxed());
+    w.Field("dataDirectory", s.DataDirectory());
+    w.Field("cacheDirectory", s.CacheDirectory());
+    w.Field("cookieFile", s.CookieFile());
+    w.Field("downloads", (long long)Downloads::Active());
+    std::string popups = "[";
+    for (PopupWindow* p : PopupWindow::All()) {
+        if (popups.size() > 1) popups += ",";
+        const char* t = gtk_window_get_title(p->Window());
+        const char* u = webkit_web_view_get_uri(p->View());
+        popups += "{\"title\":" + telvane::ui::ProbeWriter::Quote(t ? t : "") +
+                  ",\"uri\":" + telvane::ui::ProbeWriter::Quote(u ? u : "") + ",\"visible\":" +
+                  (gtk_widget_get_visible(GTK_WIDGET(p->Window())) ? "true" : "false") + "}";
+    }
+    w.Raw("popups", popups + "]");
 }
 
 } // namespace telvane::browser

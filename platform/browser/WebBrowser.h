@@ -1,9 +1,15 @@
-// The browser pane: a WebKit view as a control.
+// The browser pane: a WebKit view as a control, inside the control's sunken 3-D border, with
+// the browser control's own behaviour around it (ViewHost).
 #pragma once
+
+#include "SunkenFrame.h"
+#include "ViewHost.h"
 
 #include "platform/ui/Control.h"
 
 #include <webkit2/webkit2.h>
+
+#include <memory>
 
 namespace telvane::browser {
 
@@ -17,14 +23,28 @@ public:
     const char* ClassName() const override { return "TWebBrowser"; }
 
     WebKitWebView* View() const { return view_; }
+    ViewHost& Host() const { return *host_; }
     // Sends the view to an address; throws when the address cannot be loaded at all.
     void Navigate2(const std::string& url);
+
+    // The sunken 3-D border around the page.
+    bool Border() const { return border_; }
+    void SetBorder(bool on);
 
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
     void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     WebKitWebView* view_ = nullptr;
+    std::unique_ptr<ViewHost> host_;
+
+private:
+    static void PaintBorderThunk(TvSunkenFrame*, cairo_t* cr, int width, int height, gpointer self);
+    void PaintBorder(cairo_t* cr, double width, double height);
+    void OnFrameGrabFocus(GtkWidget*);
+    gboolean OnFrameFocusIn(GtkWidget*, GdkEventFocus*);
+    GtkWidget* frame_ = nullptr;
+    bool border_ = true;
 };
 
 } // namespace telvane::browser

@@ -262,7 +262,11 @@ class Session:
                 if title is None or text == title:
                     found.append((w.id, text))
                 return
-            for c in w.query_tree().children:
+            try:
+                children = w.query_tree().children
+            except Exception:  # the window went away meanwhile
+                return
+            for c in children:
                 walk(c)
 
         walk(self.disp.screen().root)

@@ -1,0 +1,37 @@
+// The one web context of the program: where the views keep their data, the web process
+// sandbox, and downloads. Every view of the program (the pane and the windows it opens) shares
+// it, so they share cookies and cache.
+#pragma once
+
+#include "ProfileSlots.h"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace telvane::browser {
+
+class BrowserSession {
+public:
+    // Made on first use, before the first view loads anything (the sandbox must be set first).
+    static BrowserSession& Get();
+
+    WebKitWebContext* Context() const { return context_; }
+    WebKitWebsiteDataManager* DataManager() const { return manager_; }
+
+    // Empty when nothing is kept (no data folder could be claimed).
+    const std::string& DataDirectory() const { return dataDir_; }
+    const std::string& CacheDirectory() const { return cacheDir_; }
+    const std::string& CookieFile() const { return cookieFile_; }
+    bool Persistent() const { return !dataDir_.empty(); }
+    bool Sandboxed() const;
+
+private:
+    BrowserSession();
+    ProfileSlot slot_;
+    WebKitWebsiteDataManager* manager_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    std::string dataDir_, cacheDir_, cookieFile_;
+};
+
+} // namespace telvane::browser

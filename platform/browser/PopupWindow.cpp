@@ -1,0 +1,101 @@
+#include "PopupWindow.h"
+
+#include "DialogRetitler.h"
+
+#include <algorithm>
+
+namespace telvane::browser {
+
+namespace {
+std::vector<PopupWindow*> g_popups;
+constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
+} // namespace
+
+PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+    g_object_ref_sink(view_);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), kDefaultWidth, kDefaultHeight);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    host_ = std::make_unique<ViewHost>(view_, options);
+    signals_.Connect<&PopupWindow::OnReadyToShow>(view_, "ready-to-show", this);
+    signals_.Connect<&PopupWindow::OnClose>(view_, "close", this);
+    signals_.Connect<&PopupWindow::OnTitle>(view_, "notify::title", this);
+    signals_.Connect<&PopupWindow::OnTitle>(view_, "notify::uri", this);
+    signals_.Connect<&PopupWindow::OnLoadChanged>(view_, "load-changed", this);
+    // After the host's own handler, which leaves this case alone.
+    signals_.Connect<&PopupWindow::OnLoadFailed>(view_, "load-failed", this, true);
+    signals_.Connect<&PopupWindow::OnDestroy>(window_, "destroy", this);
+    if (options.retitleDialogs) {
+        DialogRetitler::Watch(GTK_WINDOW(window_));
+        retitled_ = true;
+    }
+    g_popups.push_back(this);
+}
+
+PopupWindow::~PopupWindow() {
+    g_popups.erase(std::remove(g_popups.begin(), g_popups.end(), this), g_popups.end());
+    signals_.DisconnectAll();
+    host_.reset();
+    if (retitled_) DialogRetitler::Unwatch(GTK_WINDOW(window_));
+    g_object_unref(view_);
+}
+
+const std::vector<PopupWindow*>& PopupWindow::All() {
+    return g_popups;
+}
+
+void PopupWindow::CloseAll() {
+    while (!g_popups.empty())
+        gtk_widget_destroy(g_popups.back()->window_); // its "destroy" deletes it
+}
+
+void PopupWindow::OnReadyToShow(WebKitWebView*) {
+    WebKitWindowProperties* props = webkit_web_view_get_window_properties(view_);
+    GdkRectangle g{};
+    webkit_window_properties_get_geometry(props, &g);
+    if (g.width > 0 && g.height > 0)
+        gtk_window_set_default_size(GTK_WINDOW(window_), g.width, g.height);
+    if (g.x > 0 || g.y > 0) gtk_window_move(GTK_WINDOW(window_), g.x, g.y);
+    UpdateTitle();
+    gtk_widget_show_all(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+void PopupWindow::OnClose(WebKitWebView*) {
+    gtk_widget_destroy(window_);
+}
+
+void PopupWindow::OnTitle(GObject*, GParamSpec*) {
+    UpdateTitle();
+}
+
+void PopupWindow::UpdateTitle() {
+    const char* title = webkit_web_view_get_title(view_);
+    if (!title || !*title) title = webkit_web_view_get_uri(view_);
+    gtk_window_set_title(GTK_WINDOW(window_), title && *title ? title : "");
+}
+
+void PopupWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) committed_ = true;
+}
+
+gboolean PopupWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error) {
+    // A new window whose first address turned out to be a download has nothing to show.
+    if (!committed_ && g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer w) -> gboolean {
+                gtk_widget_destroy(GTK_WIDGET(w));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(window_), g_object_unref);
+    return FALSE;
+}
+
+void PopupWindow::OnDestroy(GtkWidget*) {
+    delete this;
+}
+
+} // namespace telvane::browser

@@ -1,0 +1,45 @@
+// A window that a page opens (target=_blank, window.open, "Open Link in New Window"): a plain
+// window of the program, titled by its page, whose view shares the pane's session.
+#pragma once
+
+#include "ViewHost.h"
+
+#include <memory>
+#include <vector>
+
+namespace telvane::browser {
+
+class PopupWindow {
+public:
+    // Made in answer to the engine's request for a new view related to opener; shown when the
+    // engine says it is ready. Deletes itself when its window is closed.
+    PopupWindow(WebKitWebView* opener, const HostOptions& options);
+    ~PopupWindow();
+    PopupWindow(const PopupWindow&) = delete;
+    PopupWindow& operator=(const PopupWindow&) = delete;
+
+    WebKitWebView* View() const { return view_; }
+    GtkWindow* Window() const { return GTK_WINDOW(window_); }
+    ViewHost& Host() { return *host_; }
+
+    static const std::vector<PopupWindow*>& All();
+    static void CloseAll();
+
+private:
+    void OnReadyToShow(WebKitWebView*);
+    void OnClose(WebKitWebView*);
+    void OnTitle(GObject*, GParamSpec*);
+    void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
+    gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*);
+    void OnDestroy(GtkWidget*);
+    void UpdateTitle();
+
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::unique_ptr<ViewHost> host_;
+    telvane::ui::SignalConnections signals_;
+    bool committed_ = false;
+    bool retitled_ = false;
+};
+
+} // namespace telvane::browser

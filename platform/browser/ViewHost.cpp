@@ -1,0 +1,566 @@
+#include "ViewHost.h"
+
+#include "ErrorPages.h"
+#include "PopupWindow.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <array>
+
+namespace telvane::browser {
+
+using telvane::ui::Guarded;
+
+// A dialog the host shows for the page. It lives until the user answers it or the host goes.
+class ViewHost::HostDialog {
+public:
+    explicit HostDialog(ViewHost* host) : host_(host) { host->dialogs_.push_back(this); }
+    virtual ~HostDialog() {
+        signals_.DisconnectAll();
+        if (dialog_) gtk_widget_destroy(dialog_);
+    }
+    HostDialog(const HostDialog&) = delete;
+    HostDialog& operator=(const HostDialog&) = delete;
+
+    // Whether the dialog answers the page (it goes when the page's process does).
+    virtual bool ForPage() const { return false; }
+    void Present() { gtk_window_present(GTK_WINDOW(dialog_)); }
+
+protected:
+    void Show(GtkWidget* dialog) {
+        dialog_ = dialog;
+        signals_.Connect<&HostDialog::OnResponse>(dialog, "response", this);
+        gtk_widget_show_all(dialog);
+    }
+    // The user's answer; true when the dialog is done.
+    virtual bool Answer(int response) = 0;
+    void Close() {
+        host_->Forget(this);
+        delete this;
+    }
+
+    ViewHost* host_;
+    GtkWidget* dialog_ = nullptr;
+    telvane::ui::SignalConnections signals_;
+
+private:
+    void OnResponse(GtkDialog*, gint response) {
+        if (Answer(response)) Close();
+    }
+};
+
+namespace {
+
+GtkWidget* MessageBox(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
+                      const char* text) {
+    GtkWidget* d = gtk_message_dialog_new(
+        parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
+        "%s", text);
+    gtk_window_set_title(GTK_WINDOW(d), ViewHost::kCaption);
+    return d;
+}
+
+// alert, confirm, prompt and the leave-page question.
+class ScriptDialogBox : public ViewHost::HostDialog {
+public:
+    ScriptDialogBox(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* d)
+        : HostDialog(host), script_(webkit_script_dialog_ref(d)),
+          type_(webkit_script_dialog_get_dialog_type(d)) {
+        const char* message = webkit_script_dialog_get_message(d);
+        if (!message) message = "";
+        GtkWidget* box = nullptr;
+        switch (type_) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            box = MessageBox(parent, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, message);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+            box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message);
+            entry_ = gtk_entry_new();
+            const char* initial = webkit_script_dialog_prompt_get_default_text(d);
+            gtk_entry_set_text(GTK_ENTRY(entry_), initial ? initial : "");
+            gtk_entry_set_activates_default(GTK_ENTRY(entry_), TRUE);
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+            gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
+            break;
+        }
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        default:
+            box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                             "Are you sure you want to leave this page?");
+            if (*message)
+                gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", message);
+            gtk_dialog_add_buttons(GTK_DIALOG(box), "_Stay on This Page", GTK_RESPONSE_CANCEL,
+                                   "_Leave This Page", GTK_RESPONSE_OK, nullptr);
+            break;
+        }
+        gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        Show(box);
+        if (entry_) gtk_widget_grab_focus(entry_);
+    }
+
+    ~ScriptDialogBox() override {
+        webkit_script_dialog_close(script_);
+        webkit_script_dialog_unref(script_);
+    }
+
+    bool ForPage() const override { return true; }
+
+protected:
+    bool Answer(int response) override {
+        bool ok = response == GTK_RESPONSE_OK;
+        if (type_ == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+            type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(script_, ok);
+        else if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok) // unset: the page gets null
+            webkit_script_dialog_prompt_set_text(script_, gtk_entry_get_text(GTK_ENTRY(entry_)));
+        return true;
+    }
+
+private:
+    WebKitScriptDialog* script_;
+    WebKitScriptDialogType type_;
+    GtkWidget* entry_ = nullptr;
+};
+
+// HTTP authentication: user name and password for the server.
+class AuthDialogBox : public ViewHost::HostDialog {
+public:
+    AuthDialogBox(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request)
+        : HostDialog(host),
+          request_(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request))) {
+        GtkWidget* box = gtk_dialog_new_with_buttons(
+            "Authentication Required", parent,
+            GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
+            GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+        gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
+        gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+        gtk_box_set_spacing(GTK_BOX(area), 8);
+
+        std::string server = webkit_authentication_request_get_host(request);
+        if (guint port = webkit_authentication_request_get_port(request))
+            server += ":" + std::to_string(port);
+        std::string text = "The server " + server + " requires a user name and password.";
+        const char* realm = webkit_authentication_request_get_realm(request);
+        if (realm && *realm) text += "\nThe server says: \u201C" + std::string(realm) + "\u201D";
+        if (webkit_authentication_request_is_retry(request))
+            text += "\n\nThe user name or password was not accepted. Please try again.";
+        GtkWidget* label = gtk_label_new(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
+
+        GtkWidget* grid = gtk_grid_new();
+        gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+        gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+        user_ = gtk_entry_new();
+        password_ = gtk_entry_new();
+        gtk_entry_set_visibility(GTK_ENTRY(password_), FALSE);
+        gtk_entry_set_input_purpose(GTK_ENTRY(password_), GTK_INPUT_PURPOSE_PASSWORD);
+        gtk_entry_set_activates_default(GTK_ENTRY(user_), TRUE);
+        gtk_entry_set_activates_default(GTK_ENTRY(password_), TRUE);
+        if (WebKitCredential* proposed =
+                webkit_authentication_request_get_proposed_credential(request)) {
+            if (const char* u = webkit_credential_get_username(proposed))
+                gtk_entry_set_text(GTK_ENTRY(user_), u);
+            webkit_credential_free(proposed);
+        }
+        GtkWidget* userLabel = gtk_label_new_with_mnemonic("_User name:");
+        GtkWidget* passwordLabel = gtk_label_new_with_mnemonic("_Password:");
+        gtk_label_set_mnemonic_widget(GTK_LABEL(userLabel), user_);
+        gtk_label_set_mnemonic_widget(GTK_LABEL(passwordLabel), password_);
+        gtk_label_set_xalign(GTK_LABEL(userLabel), 1);
+        gtk_label_set_xalign(GTK_LABEL(passwordLabel), 1);
+        gtk_widget_set_hexpand(user_, TRUE);
+        gtk_grid_attach(GTK_GRID(grid), userLabel, 0, 0, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), user_, 1, 0, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), passwordLabel, 0, 1, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), password_, 1, 1, 1, 1);
+        gtk_box_pack_start(GTK_BOX(area), grid, FALSE, FALSE, 0);
+        gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        signals_.Connect<&AuthDialogBox::OnCancelled>(request, "cancelled", this);
+        Show(box);
+        gtk_widget_grab_focus(*gtk_entry_get_text(GTK_ENTRY(user_)) ? password_ : user_);
+    }
+
+    ~AuthDialogBox() override {
+        if (!answered_) webkit_authentication_request_cancel(request_);
+        signals_.DisconnectAll();
+        g_object_unref(request_);
+    }
+
+    bool ForPage() const override { return true; }
+
+protected:
+    bool Answer(int response) override {
+        answered_ = true;
+        if (response == GTK_RESPONSE_OK) {
+            WebKitCredential* c = webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(user_)),
+                                                        gtk_entry_get_text(GTK_ENTRY(password_)),
+                                                        WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+            webkit_authentication_request_authenticate(request_, c);
+            webkit_credential_free(c);
+        } else {
+            webkit_authentication_request_cancel(request_);
+        }
+        return true;
+    }
+
+private:
+    void OnCancelled(WebKitAuthenticationRequest*) {
+        answered_ = true; // the engine gave up on it
+        Close();
+    }
+
+    WebKitAuthenticationRequest* request_;
+    GtkWidget* user_ = nullptr;
+    GtkWidget* password_ = nullptr;
+    bool answered_ = false;
+};
+
+// Find in the page, over the engine's find controller. Stays open while the user works.
+class FindDialogBox : public ViewHost::HostDialog {
+public:
+    enum { kPrevious = 1, kNext = 2 };
+
+    FindDialogBox(ViewHost* host, GtkWindow* parent, WebKitWebView* view)
+        : HostDialog(host), finder_(webkit_web_view_get_find_controller(view)) {
+        GtkWidget* box = gtk_dialog_new_with_buttons("Find", parent, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                                     "Find _Previous", kPrevious, "Find _Next",
+                                                     kNext, "_Close", GTK_RESPONSE_CLOSE, nullptr);
+        gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
+        gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+        gtk_box_set_spacing(GTK_BOX(area), 8);
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        GtkWidget* label = gtk_label_new_with_mnemonic("Fi_nd what:");
+        entry_ = gtk_entry_new();
+        gtk_entry_set_width_chars(GTK_ENTRY(entry_), 32);
+        gtk_entry_set_activates_default(GTK_ENTRY(entry_), TRUE);
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry_);
+        gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), entry_, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(area), row, FALSE, FALSE, 0);
+        matchCase_ = gtk_check_button_new_with_mnemonic("Match _case");
+        gtk_box_pack_start(GTK_BOX(area), matchCase_, FALSE, FALSE, 0);
+        status_ = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(status_), 0);
+        gtk_box_pack_start(GTK_BOX(area), status_, FALSE, FALSE, 0);
+        gtk_dialog_set_default_response(GTK_DIALOG(box), kNext);
+        signals_.Connect<&FindDialogBox::OnChanged>(entry_, "changed", this);
+        signals_.Connect<&FindDialogBox::OnToggled>(matchCase_, "toggled", this);
+        signals_.Connect<&FindDialogBox::OnFound>(finder_, "found-text", this);
+        signals_.Connect<&FindDialogBox::OnNotFound>(finder_, "failed-to-find-text", this);
+        Show(box);
+        gtk_widget_grab_focus(entry_);
+    }
+
+    ~FindDialogBox() override {
+        signals_.DisconnectAll();
+        webkit_find_controller_search_finish(finder_);
+    }
+
+protected:
+    bool Answer(int response) override {
+        if (response == kNext || response == kPrevious) {
+            if (!searched_)
+                Search();
+            else if (response == kNext)
+                webkit_find_controller_search_next(finder_);
+            else
+                webkit_find_controller_search_previous(finder_);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Search() {
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+        searched_ = *text != '\0';
+        gtk_label_set_text(GTK_LABEL(status_), "");
+        if (!searched_) {
+            webkit_find_controller_search_finish(finder_);
+            return;
+        }
+        guint32 options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+        if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(matchCase_)))
+            options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+        webkit_find_controller_search(finder_, text, options, G_MAXUINT);
+    }
+    void OnChanged(GtkEditable*) { Search(); }
+    void OnToggled(GtkToggleButton*) { Search(); }
+    void OnFound(WebKitFindController*, guint) { gtk_label_set_text(GTK_LABEL(status_), ""); }
+    void OnNotFound(WebKitFindController*) {
+        gtk_label_set_text(GTK_LABEL(status_), "The text was not found.");
+    }
+
+    WebKitFindController* finder_;
+    GtkWidget* entry_ = nullptr;
+    GtkWidget* matchCase_ = nullptr;
+    GtkWidget* status_ = nullptr;
+    bool searched_ = false;
+};
+
+std::vector<std::string> CertificateProblems(GTlsCertificateFlags flags) {
+    static constexpr std::array<std::pair<GTlsCertificateFlags, const char*>, 7> kWords{{
+        {G_TLS_CERTIFICATE_UNKNOWN_CA,
+         "It was not issued by a certification authority that this computer trusts."},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "It was issued for a different site's address."},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "It is not valid yet."},
+        {G_TLS_CERTIFICATE_EXPIRED, "It has expired."},
+        {G_TLS_CERTIFICATE_REVOKED, "It has been revoked by its issuer."},
+        {G_TLS_CERTIFICATE_INSECURE, "It uses an algorithm that is no longer considered secure."},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "It could not be checked."},
+    }};
+    std::vector<std::string> out;
+    for (const auto& [flag, words] : kWords)
+        if (flags & flag) out.emplace_back(words);
+    if (out.empty()) out.emplace_back("It could not be checked.");
+    return out;
+}
+
+// Bodies shorter than this are replaced by the control's own page, as a server's bare error
+// answer says nothing a user can act on.
+constexpr goffset kFriendlyErrorMaxBody = 512;
+
+constexpr std::array<double, 13> kZoomLevels{0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
+                                             1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+} // namespace
+
+ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), options_(options) {
+    signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
+    signals_.Connect<&ViewHost::OnCreate>(view, "create", this);
+    signals_.Connect<&ViewHost::OnKeyPress>(view, "key-press-event", this);
+    signals_.Connect<&ViewHost::OnLoadChanged>(view, "load-changed", this);
+    signals_.Connect<&ViewHost::OnLoadFailed>(view, "load-failed", this);
+    signals_.Connect<&ViewHost::OnTlsFailed>(view, "load-failed-with-tls-errors", this);
+    signals_.Connect<&ViewHost::OnProcessTerminated>(view, "web-process-terminated", this);
+    signals_.Connect<&ViewHost::OnDecidePolicy>(view, "decide-policy", this);
+    signals_.Connect<&ViewHost::OnAuthenticate>(view, "authenticate", this);
+    signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
+    signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
+    signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+}
+
+ViewHost::~ViewHost() {
+    signals_.DisconnectAll();
+    find_ = nullptr;
+    while (!dialogs_.empty()) {
+        HostDialog* d = dialogs_.back();
+        dialogs_.pop_back();
+        delete d; // its destructor answers the engine
+    }
+}
+
+void ViewHost::Forget(HostDialog* d) {
+    dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), d), dialogs_.end());
+    if (find_ == d) find_ = nullptr;
+}
+
+GtkWindow* ViewHost::ParentWindow() const {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
+    pendingErrorPage_ = kind;
+    webkit_web_view_load_alternate_html(view_, html.c_str(), uri.c_str(), nullptr);
+}
+
+void ViewHost::Run(BrowserCommand command) {
+    switch (command) {
+    case BrowserCommand::None:
+        break;
+    case BrowserCommand::Reload:
+        webkit_web_view_reload(view_);
+        break;
+    case BrowserCommand::ReloadBypassingCache:
+        webkit_web_view_reload_bypass_cache(view_);
+        break;
+    case BrowserCommand::Back:
+        if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+        break;
+    case BrowserCommand::Forward:
+        if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
+        break;
+    case BrowserCommand::Print:
+        Print();
+        break;
+    case BrowserCommand::Find:
+        Find();
+        break;
+    case BrowserCommand::StopLoading:
+        webkit_web_view_stop_loading(view_);
+        break;
+    case BrowserCommand::ZoomIn:
+    case BrowserCommand::ZoomOut: {
+        double now = webkit_web_view_get_zoom_level(view_);
+        double next = now;
+        if (command == BrowserCommand::ZoomIn) {
+            auto it = std::upper_bound(kZoomLevels.begin(), kZoomLevels.end(), now + 1e-6);
+            if (it != kZoomLevels.end()) next = *it;
+        } else {
+            auto it = std::lower_bound(kZoomLevels.begin(), kZoomLevels.end(), now - 1e-6);
+            if (it != kZoomLevels.begin()) next = *(it - 1);
+        }
+        webkit_web_view_set_zoom_level(view_, next);
+        break;
+    }
+    case BrowserCommand::ZoomReset:
+        webkit_web_view_set_zoom_level(view_, 1.0);
+        break;
+    }
+}
+
+void ViewHost::Print() {
+    // The engine's own page setup; the dialog runs until the user has chosen.
+    WebKitPrintOperation* op = webkit_print_operation_new(view_);
+    webkit_print_operation_run_dialog(op, ParentWindow());
+    g_object_unref(op);
+}
+
+void ViewHost::Find() {
+    if (find_) {
+        find_->Present();
+        return;
+    }
+    find_ = new FindDialogBox(this, ParentWindow(), view_);
+}
+
+gboolean ViewHost::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog) {
+    new ScriptDialogBox(this, ParentWindow(), dialog);
+    return TRUE;
+}
+
+GtkWidget* ViewHost::OnCreate(WebKitWebView* view, WebKitNavigationAction*) {
+    auto* popup = new PopupWindow(view, options_);
+    return GTK_WIDGET(popup->View());
+}
+
+gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
+    KeyRoute route = RouteKey(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
+    // The engine hands a key the page left unhandled back through the widget tree, so the
+    // same event arrives here a second time.
+    if (pageKey_.pending && e->time == pageKey_.time && e->keyval == pageKey_.keyval &&
+        e->hardware_keycode == pageKey_.keycode) {
+        pageKey_.pending = false;
+        if (route.ifUnhandled == BrowserCommand::None) return FALSE;
+        Run(route.ifUnhandled);
+        return TRUE;
+    }
+    if (route.accelerator != BrowserCommand::None) {
+        Run(route.accelerator);
+        return TRUE;
+    }
+    if (route.ifUnhandled != BrowserCommand::None)
+        pageKey_ = {e->time, e->keyval, e->hardware_keycode, true};
+    return FALSE;
+}
+
+void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_STARTED) httpFailure_.reset();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        errorPage_ = pendingErrorPage_;
+        pendingErrorPage_.clear();
+    }
+}
+
+gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
+    if (httpFailure_ &&
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        std::unique_ptr<HttpFailure> f = std::move(httpFailure_);
+        ShowAlternate(HttpErrorPage(f->uri, f->status, f->phrase), uri, "http-error");
+        return TRUE;
+    }
+    // Stopped by the user or by a newer load, or turned into a download: nothing to show.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return FALSE;
+    ShowAlternate(LoadFailedPage(uri, error ? error->message : "The page could not be loaded."),
+                  uri, "load-failed");
+    return TRUE;
+}
+
+gboolean ViewHost::OnTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                               GTlsCertificateFlags errors) {
+    ShowAlternate(CertificateErrorPage(uri, CertificateProblems(errors)), uri, "certificate");
+    return TRUE;
+}
+
+void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // Questions the page asked can no longer be answered.
+    std::vector<HostDialog*> open = dialogs_;
+    for (HostDialog* d : open)
+        if (d->ForPage()) {
+            Forget(d);
+            delete d;
+        }
+    const char* uri = webkit_web_view_get_uri(view_);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "The page used too much memory and was stopped."
+                          : "The process that showed the page ended unexpectedly.";
+    ShowAlternate(PageStoppedPage(uri ? uri : "", why), uri ? uri : "about:blank", "stopped");
+}
+
+gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(rd)) return FALSE;
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(rd);
+    guint status = webkit_uri_response_get_status_code(response);
+    if (status < 400) return FALSE;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
+        soup_message_headers_get_content_length(headers) >= kFriendlyErrorMaxBody)
+        return FALSE; // the server's own error page has something to say
+    auto f = std::make_unique<HttpFailure>();
+    const char* uri = webkit_uri_response_get_uri(response);
+    f->uri = uri ? uri : "";
+    f->status = int(status);
+    httpFailure_ = std::move(f);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean ViewHost::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request) {
+    new AuthDialogBox(this, ParentWindow(), request);
+    return TRUE;
+}
+
+gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request) {
+    // Location, notifications, camera, microphone and the rest: the report pages need none.
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean ViewHost::OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery* query) {
+    webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+}
+
+gboolean ViewHost::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                 WebKitHitTestResult*) {
+    if (!options_.contextMenu) return TRUE;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+        if (webkit_context_menu_item_get_stock_action(item) ==
+            WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT)
+            webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return FALSE;
+}
+
+} // namespace telvane::browser

@@ -1,0 +1,91 @@
+// What the browser control does around one web view, for the pane and for every window it
+// opens: its own message boxes as standard dialogs, its keys, new windows, error pages,
+// authentication, printing and find, permission refusals and the context menu.
+#pragma once
+
+#include "KeyRules.h"
+
+#include "platform/ui/GObjectPtr.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace telvane::browser {
+
+struct HostOptions {
+    bool contextMenu = true;     // the engine's own context menu on a right click
+    bool retitleDialogs = false; // windows this host opens are watched like the main window
+};
+
+class ViewHost {
+public:
+    ViewHost(WebKitWebView* view, HostOptions options);
+    ~ViewHost();
+    ViewHost(const ViewHost&) = delete;
+    ViewHost& operator=(const ViewHost&) = delete;
+
+    WebKitWebView* View() const { return view_; }
+    const HostOptions& Options() const { return options_; }
+    void SetOptions(const HostOptions& o) { options_ = o; }
+
+    void Run(BrowserCommand command);
+
+    // What the view shows instead of a page: "", "load-failed", "http-error", "certificate",
+    // "stopped".
+    const std::string& ErrorPage() const { return errorPage_; }
+    int OpenDialogs() const { return int(dialogs_.size()); }
+
+    // The control's own caption, which its message boxes carry.
+    static constexpr const char* kCaption = "Microsoft Internet Explorer";
+
+    class HostDialog; // a dialog open on behalf of the page; closes with the host
+
+private:
+    friend class HostDialog;
+    void ShowAlternate(const std::string& html, const std::string& uri, const char* kind);
+    GtkWindow* ParentWindow() const;
+    void Forget(HostDialog* d);
+    void Print();
+    void Find();
+
+    gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*);
+    GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*);
+    gboolean OnKeyPress(GtkWidget*, GdkEventKey*);
+    void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
+    gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*);
+    gboolean OnTlsFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags);
+    void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason);
+    gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType);
+    gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*);
+    gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest*);
+    gboolean OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery*);
+    gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
+
+    WebKitWebView* view_;
+    HostOptions options_;
+    telvane::ui::SignalConnections signals_;
+    std::vector<HostDialog*> dialogs_;
+    HostDialog* find_ = nullptr;
+
+    std::string errorPage_;
+    std::string pendingErrorPage_;
+    struct HttpFailure {
+        std::string uri;
+        int status = 0;
+        std::string phrase;
+    };
+    std::unique_ptr<HttpFailure> httpFailure_;
+
+    // A key that went to the page first, to know it when the engine hands it back unhandled.
+    struct PageKey {
+        guint32 time = 0;
+        guint keyval = 0;
+        guint16 keycode = 0;
+        bool pending = false;
+    } pageKey_;
+};
+
+} // namespace telvane::browser
