@@ -1,0 +1,338 @@
+#!/usr/bin/python3
+"""The stored skin on the program's windows, under openbox: both windows draw the skin's frame and
+title bar instead of the window manager's, the dialog is skinned each time it opens, its buttons
+take the skin's looks, the status bar and the page keep their own, and the skin's frame works
+(caption buttons, moving, resizing, maximising by double-click).
+
+TELVANE_TEST_SCREENSHOTS, when set, names a folder that receives the screenshots."""
+import os
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from harness import Session, wait_until  # noqa: E402
+from reportserver import ReportServer  # noqa: E402
+from Xlib import X  # noqa: E402
+
+SKIN_SOURCES = os.environ.get("TELVANE_SKIN_SOURCES", "")
+SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
+
+
+# --- the skin the build packed -------------------------------------------------------------
+
+def read_ini(path):
+    sections, current = {}, None
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith(";"):
+                continue
+            if line.startswith("["):
+                current = sections.setdefault(line.strip("[]").lower(), {})
+            elif "=" in line and current is not None:
+                k, v = line.split("=", 1)
+                current[k.strip().lower()] = v.strip()
+    return sections
+
+
+def read_bmp(path):
+    """(width, height, pixel(x, y) -> (r, g, b)) of an uncompressed 24- or 32-bit bitmap."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bpp = struct.unpack_from("<H", data, 28)[0]
+    assert bpp in (24, 32), f"{path}: {bpp} bits"
+    stride = (width * bpp // 8 + 3) & ~3
+    bottom_up = height > 0
+    height = abs(height)
+
+    def pixel(x, y):
+        row = height - 1 - y if bottom_up else y
+        p = offset + row * stride + x * (bpp // 8)
+        b, g, r = data[p], data[p + 1], data[p + 2]
+        return (r, g, b)
+    return width, height, pixel
+
+
+def hex_colour(text):
+    text = text.strip()
+    if text.startswith("#"):
+        return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+    return tuple(int(p) for p in text.split(","))
+
+
+class StoredSkin:
+    def __init__(self, folder):
+        inis = [n for n in os.listdir(folder) if ".ini" in n.lower()]
+        self.folder = folder
+        self.ini = read_ini(os.path.join(folder, sorted(inis)[0]))
+        self.face = hex_colour(self.ini["colours"]["buttonface"])
+        self.title_height = int(self.ini["title"]["height"])
+
+    def bitmap(self, section, key):
+        return read_bmp(os.path.join(self.folder, self.ini[section][key].lower()))
+
+
+# --- reading the program and the screen ----------------------------------------------------
+
+def manager(state):
+    skin = state.component("Form_Main", "SkinData_Main")
+    return skin["manager"] if skin and "manager" in skin else {"forms": []}
+
+
+def skinned(state, form):
+    for f in manager(state)["forms"]:
+        if f["name"] == form:
+            return f
+    return None
+
+
+def framed(form):
+    def check(state):
+        f = skinned(state, form)
+        return f if f and f.get("framed") else None
+    return check
+
+
+def control(form_info, name):
+    return next(c for c in form_info["controls"] if c["name"] == name)
+
+
+def near(a, b, tolerance=10):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class SkinTest(unittest.TestCase):
+    """One program under openbox, shared by the tests of a class, which run in name order."""
+
+    @classmethod
+    def start(cls, overrides=()):
+        cls.session = Session(wm=True).__enter__()
+        cls.server = ReportServer().__enter__()
+        cls.app = cls.session.start_program(report_host=cls.server.host, overrides=overrides)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+        cls.session.__exit__(None, None, None)
+
+    def pixel(self, x, y):
+        root = self.session.disp.screen().root
+        raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return (raw[2], raw[1], raw[0])
+
+    def shot(self, name, wid=None):
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            self.session.screenshot(os.path.join(SHOTS, name + ".png"), wid)
+
+    def main_window(self):
+        return wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20,
+                          message="the main window")[0]
+
+    def open_dialog(self):
+        """The close question, asked through the window manager's close request."""
+        before = {w for w, _ in self.session.windows("Telvane")}
+        self.session.send_delete(self.main_wid)
+        info = self.app.wait_for(framed("Form_MessageBox"), message="the dialog skinned")
+        wid = wait_until(lambda: [w for w, _ in self.session.windows("Telvane") if w not in before],
+                         20, message="the dialog's window")[0]
+        return info, wid
+
+    def answer_cancel(self):
+        self.session.key("Escape")
+        self.app.wait_for(lambda st: not st.form("Form_MessageBox"), message="the dialog gone")
+        self.assertTrue(self.app.running())
+        self.assertTrue(self.app.probe().form("Form_Main", visible=True))
+
+    def look(self, name):
+        info = skinned(self.app.probe(), "Form_MessageBox")
+        return control(info, name)["look"]
+
+    def wait_look(self, name, look):
+        self.app.wait_for(lambda st: control(skinned(st, "Form_MessageBox"), name)["look"] == look,
+                          message=f"{name} in the {look} look")
+
+
+@unittest.skipUnless(SKIN_SOURCES, "TELVANE_SKIN_SOURCES names the packed skin's sources")
+class SkinnedWindows(SkinTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.skin = StoredSkin(SKIN_SOURCES)
+        cls.start()
+        cls.app.wait_for(framed("Form_Main"), message="the main window skinned")
+        cls.app.wait_for(lambda st: st.form("Form_Main", state="maximized"), message="maximised")
+        cls.main_wid = cls.main_window(cls)
+
+    def assert_skin_frame(self, wid, form_name):
+        """No window-manager frame; the skin's title bar and border drawn inside the window."""
+        self.assertEqual(self.session.frame_extents(wid), (0, 0, 0, 0))
+        state = self.app.probe()
+        form, info = state.form(form_name), skinned(state, form_name)
+        self.assertEqual(info["insets"], info["skinInsets"])
+        left, top, right, bottom = info["insets"]
+        self.assertGreaterEqual(top, self.skin.title_height)
+        self.assertEqual((form["clientX"], form["clientY"]), (left, top))
+        self.assertEqual(form["clientWidth"], form["width"] - left - right)
+        self.assertEqual(form["clientHeight"], form["height"] - top - bottom)
+        x, y, w, h = self.session.geometry(wid)
+        self.assertEqual((w, h), (form["width"], form["height"]), "the frame is inside the window")
+        # The title bar shows the skin's title image (its middle is stretched, so compare the
+        # middle column; the caption text sits at the left).
+        tw, th, title = self.skin.bitmap("title", "active")
+        row = self.skin.title_height - 3
+        self.assertTrue(near(self.pixel(x + w // 2, y + row), title(tw // 2, row * th // self.skin.title_height)),
+                        f"title bar pixel {self.pixel(x + w // 2, y + row)}")
+        # The left border shows the skin's border image.
+        bw, bh, border = self.skin.bitmap("border", "active")
+        self.assertTrue(near(self.pixel(x, y + h // 2), border(0, bh // 2)),
+                        f"border pixel {self.pixel(x, y + h // 2)}")
+        self.assertEqual(info["color"], "#%02X%02X%02X" % self.skin.face)
+        return form, info
+
+    def test_1_main_window(self):
+        form, info = self.assert_skin_frame(self.main_wid, "Form_Main")
+        kinds = [b["kind"] for b in info["captionButtons"]]
+        self.assertEqual(kinds, ["close", "restore", "minimize"], "maximised: restore, not maximise")
+        for b in info["captionButtons"]:
+            self.assertEqual(b["look"], "normal")
+            self.assertLess(b["y"] + b["height"], info["insets"][1] + 1, "inside the title bar")
+        self.assertEqual(form["caption"], "Telvane")
+        self.shot("main-window")
+
+    def test_2_status_bar_and_page_keep_their_look(self):
+        state = self.app.probe()
+        info = skinned(state, "Form_Main")
+        for name in ("StatusBar_Main", "WebBrowser"):
+            c = control(info, name)
+            self.assertFalse(c["painted"], name)
+            self.assertEqual(c["painter"], "none", name)
+        form = state.form("Form_Main")
+        bar = state.component("Form_Main", "StatusBar_Main")
+        web = state.component("Form_Main", "WebBrowser")
+        # Both lie inside the frame, the bar along the bottom of the client area.
+        self.assertEqual(bar["x"], form["x"] + form["clientX"])
+        self.assertEqual(bar["y"] + bar["height"], form["y"] + form["clientY"] + form["clientHeight"])
+        self.assertEqual(web["y"], form["y"] + form["clientY"])
+        self.assertEqual(web["width"], form["clientWidth"])
+
+    def test_3_dialog_and_its_buttons(self):
+        info, wid = self.open_dialog()
+        self.assert_skin_frame(wid, "Form_MessageBox")
+        self.assertEqual(info["captionButtons"], [], "no border icons, no caption buttons")
+        for name in ("RzLabel1", "Label_Tip"):
+            self.assertFalse(control(info, name)["painted"], name)
+        for name in ("RzBitBtn_Ok", "RzBitBtn_Cancel"):
+            c = control(info, name)
+            self.assertEqual((c["painter"], c["painted"]), ("bitbtn", True), name)
+        self.assertEqual(self.app.probe().form("Form_MessageBox")["activeControl"], "RzBitBtn_Cancel")
+        # Cancel has the focus as the dialog opens: hot; OK is idle.
+        self.wait_look("RzBitBtn_Cancel", "hot")
+        self.assertEqual(self.look("RzBitBtn_Ok"), "normal")
+        self.shot("dialog-cancel-focused")
+        # Focus on OK: Cancel, idle and unfocused, shows the default look.
+        self.session.key("Tab")
+        self.wait_look("RzBitBtn_Cancel", "default")
+        self.assertEqual(self.look("RzBitBtn_Ok"), "hot")
+        self.shot("dialog-cancel-default")
+        # The pointer over Cancel makes it hot; leaving it gives the default look back.
+        cancel = self.app.probe().component("Form_MessageBox", "RzBitBtn_Cancel")
+        cx, cy = cancel["x"] + cancel["width"] // 2, cancel["y"] + cancel["height"] // 2
+        self.session.xdotool("mousemove", "--sync", cx, cy)
+        self.wait_look("RzBitBtn_Cancel", "hot")
+        self.shot("dialog-cancel-hover")
+        self.session.xdotool("mousemove", "--sync", cx, cancel["y"] - 40)
+        self.wait_look("RzBitBtn_Cancel", "default")
+        # Held down it is pressed; released over it, it answers Cancel.
+        self.session.xdotool("mousemove", "--sync", cx, cy)
+        self.session.xdotool("mousedown", 1)
+        self.wait_look("RzBitBtn_Cancel", "pressed")
+        self.shot("dialog-cancel-pressed")
+        self.session.xdotool("mouseup", 1)
+        self.app.wait_for(lambda st: not st.form("Form_MessageBox"), message="the dialog gone")
+        self.assertTrue(self.app.probe().form("Form_Main", visible=True))
+
+    def test_4_dialog_skinned_again(self):
+        for _ in range(2):
+            info, wid = self.open_dialog()
+            self.assert_skin_frame(wid, "Form_MessageBox")
+            self.wait_look("RzBitBtn_Cancel", "hot")
+            self.answer_cancel()
+
+    def test_5_skin_close_button_asks(self):
+        info = skinned(self.app.probe(), "Form_Main")
+        close = next(b for b in info["captionButtons"] if b["kind"] == "close")
+        x, y = close["rootX"] + close["width"] // 2, close["rootY"] + close["height"] // 2
+        # Along the title bar onto the button (the window learns where the pointer is).
+        self.session.xdotool("mousemove", "--sync", x - 200, y)
+        self.session.xdotool("mousemove", "--sync", x, y)
+        self.app.wait_for(lambda st: next(b for b in skinned(st, "Form_Main")["captionButtons"]
+                                          if b["kind"] == "close")["look"] == "hot",
+                          message="the close button hot")
+        self.shot("main-close-hot")
+        self.session.xdotool("click", 1)
+        self.app.wait_for(framed("Form_MessageBox"), message="the close question")
+        self.answer_cancel()
+        # The hover highlight goes once the pointer has left the button.
+        self.session.xdotool("mousemove", "--sync", 600, 500)
+        self.app.wait_for(lambda st: all(b["look"] == "normal"
+                                         for b in skinned(st, "Form_Main")["captionButtons"]),
+                          message="no caption button hot")
+        # The window manager's keys still reach the undecorated window.
+        self.session.key("alt+F4")
+        self.app.wait_for(framed("Form_MessageBox"), message="the close question from Alt+F4")
+        self.answer_cancel()
+
+    def test_6_double_click_move_and_resize(self):
+        info = skinned(self.app.probe(), "Form_Main")
+        top = info["insets"][1]
+        self.session.xdotool("mousemove", "--sync", 400, top // 2)
+        self.session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        state = self.app.wait_for(lambda st: st.form("Form_Main", state="normal"),
+                                  message="restored by a double-click")
+        self.app.wait_for(lambda st: [b["kind"] for b in skinned(st, "Form_Main")["captionButtons"]]
+                          == ["close", "maximize", "minimize"], message="the maximise button back")
+        wait_until(lambda: self.session.geometry(self.main_wid)[2] < 1280, 10, message="smaller")
+        self.assertEqual(self.session.frame_extents(self.main_wid), (0, 0, 0, 0))
+        # Dragging the title bar moves the window.
+        x0, y0, w0, h0 = self.session.geometry(self.main_wid)
+        self.session.xdotool("mousemove", "--sync", x0 + 300, y0 + top // 2)
+        self.session.xdotool("mousedown", 1)
+        for step in range(1, 6):
+            self.session.xdotool("mousemove", "--sync", x0 + 300 - 10 * step, y0 + top // 2 + 8 * step)
+        self.session.xdotool("mouseup", 1)
+        moved = wait_until(lambda: (lambda g: g if (g[0], g[1]) != (x0, y0) else None)(
+            self.session.geometry(self.main_wid)), 10, message="the window moved")
+        self.assertEqual((moved[2], moved[3]), (w0, h0))
+        # Dragging the right border makes it wider; the minimum size still holds.
+        x1, y1, w1, h1 = moved
+        self.session.xdotool("mousemove", "--sync", x1 + w1 - 1, y1 + h1 // 2)
+        self.session.xdotool("mousedown", 1)
+        for step in range(1, 6):
+            self.session.xdotool("mousemove", "--sync", x1 + w1 - 1 + 8 * step, y1 + h1 // 2)
+        self.session.xdotool("mouseup", 1)
+        wider = wait_until(lambda: (lambda g: g if g[2] > w1 else None)(
+            self.session.geometry(self.main_wid)), 10, message="the window wider")
+        self.assertEqual(wider[3], h1)
+        self.shot("main-restored")
+        # A double-click maximises it again.
+        self.session.xdotool("mousemove", "--sync", wider[0] + 300, wider[1] + top // 2)
+        self.session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        self.app.wait_for(lambda st: st.form("Form_Main", state="maximized"), message="maximised")
+        del state
+
+    def test_7_popup_menu_gets_the_skin_frame(self):
+        before = manager(self.app.probe())["menusFramed"]
+        web = self.app.probe().component("Form_Main", "WebBrowser")
+        self.session.click(web["x"] + 400, web["y"] + 300, 3)
+        after = self.app.wait_for(lambda st: manager(st)["menusFramed"] > before and manager(st),
+                                  message="the page's context menu framed")
+        self.assertGreater(after["lastMenuWidth"], 0)
+        self.shot("context-menu")
+        self.session.key("Escape")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
