@@ -115,6 +115,7 @@ void SkinnedForm::TakeOver() {
     signals_.Connect<&SkinnedForm::OnButtonPress>(box, "button-press-event", this);
     signals_.Connect<&SkinnedForm::OnButtonRelease>(box, "button-release-event", this);
     signals_.Connect<&SkinnedForm::OnMotion>(box, "motion-notify-event", this);
+    signals_.Connect<&SkinnedForm::OnEnter>(box, "enter-notify-event", this);
     signals_.Connect<&SkinnedForm::OnLeave>(box, "leave-notify-event", this);
     signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::is-active", this);
     signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::title", this);
@@ -450,20 +451,32 @@ gboolean SkinnedForm::OnMotion(GtkWidget* box, GdkEventMotion* e) {
         }
         return TRUE;
     }
+    return Track(box, e->x, e->y);
+}
+
+// The pointer is at (x, y) of the box: hot caption button, pressed look and cursor follow it.
+// True when that is on the frame.
+bool SkinnedForm::Track(GtkWidget* box, double x, double y) {
     std::vector<PlacedCaptionButton> buttons = Buttons();
     HitResult hit =
-        HitTestFrame(skin_->skin(), buttons, Width(), Height(), int(e->x), int(e->y), Resizable());
+        HitTestFrame(skin_->skin(), buttons, Width(), Height(), int(x), int(y), Resizable());
     if (pressed_ >= 0) {
         bool inside = hit.hit == FrameHit::CaptionButton && hit.button == pressed_;
         if (inside != pressedInside_) {
             pressedInside_ = inside;
             gtk_widget_queue_draw(box);
         }
-        return TRUE;
+        return true;
     }
     SetHot(hit.hit == FrameHit::CaptionButton ? hit.button : -1);
     UpdateCursor(hit.hit);
     return hit.hit != FrameHit::Client;
+}
+
+gboolean SkinnedForm::OnEnter(GtkWidget* box, GdkEventCrossing* e) {
+    if (e->window != gtk_widget_get_window(box)) return FALSE;
+    Track(box, e->x, e->y);
+    return FALSE;
 }
 
 gboolean SkinnedForm::OnLeave(GtkWidget* box, GdkEventCrossing* e) {

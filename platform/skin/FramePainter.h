@@ -61,7 +61,9 @@ private:
     gboolean OnButtonPress(GtkWidget*, GdkEventButton* e);
     gboolean OnButtonRelease(GtkWidget*, GdkEventButton* e);
     gboolean OnMotion(GtkWidget*, GdkEventMotion* e);
+    gboolean OnEnter(GtkWidget*, GdkEventCrossing* e);
     gboolean OnLeave(GtkWidget*, GdkEventCrossing* e);
+    bool Track(GtkWidget* box, double x, double y);
     void OnRedrawNeeded(GObject*, GParamSpec*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
     static gboolean HoverTick(gpointer self);
