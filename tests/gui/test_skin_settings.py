@@ -144,12 +144,13 @@ class NoSkin(UnskinnedProgram):
 
 
 class TagRules(SkinTest):
-    """DisableTag 99: a control whose Tag mod 100 is 99 stays out; a form only with Tag 99 itself."""
+    """DisableTag 99: a control whose Tag mod 100 is 99 stays out; a form only with Tag 99 itself.
+    OK is disabled here as well, for the painter's disabled look."""
 
     @classmethod
     def setUpClass(cls):
         cls.start(overrides=["RzBitBtn_Cancel.Tag = 199", "RzBitBtn_Ok.Tag = -99",
-                             "Form_MessageBox.Tag = 199"])
+                             "Form_MessageBox.Tag = 199", "RzBitBtn_Ok.Enabled = False"])
         cls.app.wait_for(framed("Form_Main"), message="the main window skinned")
         cls.main_wid = cls.main_window(cls)
 
@@ -159,6 +160,8 @@ class TagRules(SkinTest):
         cancel, ok = control(info, "RzBitBtn_Cancel"), control(info, "RzBitBtn_Ok")
         self.assertEqual((cancel["reason"], cancel["painted"]), ("tag", False))
         self.assertEqual((ok["painter"], ok["painted"]), ("bitbtn", True))
+        self.assertEqual(ok["look"], "disabled")
+        self.shot("dialog-ok-disabled-cancel-unskinned")
         self.assertFalse(self.app.probe().component("Form_MessageBox", "RzBitBtn_Cancel")["skinPainter"])
         self.answer_cancel()
 
