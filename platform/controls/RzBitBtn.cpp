@@ -298,6 +298,7 @@ void TRzBitBtn::Describe(ProbeWriter& w) const {
     w.Field("cancel", cancel_);
     w.Field("enterButton", enterButton_);
     w.Field("pressed", IsPressed());
+    w.Field("tracking", press_.Tracking());
     w.Field("hot", IsHot());
     w.Field("enabled", Enabled());
     w.Field("tabOrder", (long long)TabOrder());

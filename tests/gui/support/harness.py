@@ -238,7 +238,10 @@ class Session:
         self.xdotool("key", "--delay", "30", *keys)
 
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", x, y)
+        # "mousemove --sync" to where the pointer already is waits for a motion that never comes.
+        pointer = self.disp.screen().root.query_pointer()
+        if (pointer.root_x, pointer.root_y) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", button)
 
     def windows(self, title=None):
