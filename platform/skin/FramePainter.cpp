@@ -219,6 +219,8 @@ void SkinnedForm::Restore() {
 void SkinnedForm::UseSkin(std::shared_ptr<const LoadedSkin> skin) {
     skin_ = std::move(skin);
     hot_ = pressed_ = -1;
+    icon_.reset();
+    iconLooked_ = false;
     if (framed_) ApplyFrame();
     for (ControlRecord& r : controls_)
         if (r.ours && r.painter != PainterKind::None)
@@ -257,15 +259,16 @@ GdkPixbuf* SkinnedForm::Icon() {
     if (size <= 0) return nullptr;
     GList* list = gtk_window_get_icon_list(form_->Window());
     if (!list) list = gtk_window_get_default_icon_list();
+    // The smallest image at least as large as the title's icon, else the largest there is.
     GdkPixbuf* best = nullptr;
     for (GList* l = list; l; l = l->next) {
         auto* p = GDK_PIXBUF(l->data);
-        int w = gdk_pixbuf_get_width(p);
-        // The smallest at least as large, else the largest.
-        if (!best ||
-            (w >= size && (gdk_pixbuf_get_width(best) < size || w < gdk_pixbuf_get_width(best))) ||
-            (w < size && gdk_pixbuf_get_width(best) < w))
+        if (!best) {
             best = p;
+            continue;
+        }
+        int w = gdk_pixbuf_get_width(p), b = gdk_pixbuf_get_width(best);
+        if (b < size ? w > b : (w >= size && w < b)) best = p;
     }
     if (best)
         icon_.reset(gdk_pixbuf_get_width(best) == size && gdk_pixbuf_get_height(best) == size
