@@ -25,7 +25,7 @@ PAGE = """<!DOCTYPE html>
 var ticks = 0, presses = 0;
 function show() {
   document.title = "v=" + document.getElementById("field").value + ";s=" + Math.round(scrollY)
-    + ";t=" + ticks + ";p=" + presses;
+    + ";t=" + ticks + ";p=" + presses + ";w=" + document.getElementById("second").value;
 }
 setInterval(function () { ticks++; show(); }, 100);
 addEventListener("mousedown", function () { presses++; show(); }, true);
@@ -34,16 +34,18 @@ addEventListener("load", function () { scrollTo(0, 300); show(); });
 <body style="margin:0">
 <input id="field" oninput="show()"
        style="position:fixed; left:20px; top:20px; width:400px; height:30px; font-size:20px">
+<input id="second" oninput="show()"
+       style="position:fixed; left:20px; top:70px; width:400px; height:30px; font-size:20px">
 <div style="height:5000px; background:linear-gradient(#fff,#9ab)"></div>
 </body></html>
 """
-TITLE = re.compile(r"^v=(.*);s=(\d+);t=(\d+);p=(\d+)$")
+TITLE = re.compile(r"^v=(.*);s=(\d+);t=(\d+);p=(\d+);w=(.*)$")
 
 
 def page(st):
     m = TITLE.match(st.component("Form_Main", "WebBrowser")["title"])
     return None if not m else {"value": m[1], "scroll": int(m[2]), "ticks": int(m[3]),
-                               "presses": int(m[4])}
+                               "presses": int(m[4]), "second": m[5]}
 
 
 class ExitRoad(unittest.TestCase):
@@ -134,6 +136,23 @@ class ExitRoad(unittest.TestCase):
         d.assert_cancelled(self)
         # The main window is active again.
         d.app.wait_for(lambda st: st.form("Form_Main", active=True), message="the main window active")
+
+    def test_the_page_gets_every_key_tab_included(self):
+        # The main window goes through the same key handling as the dialog; its page is no
+        # dialog-style control, so Tab stays the page's own.
+        d = self.program()
+        self.session.key("Tab", "q", "Return", "Escape", "shift+Tab")
+        st = d.app.wait_for(lambda st: page(st)["second"] == "q" and st, message="Tab in the page")
+        self.assertEqual(page(st)["value"], "abc")
+        self.assertIsNone(st.form("Form_MessageBox"))
+        # Back in the first field, whose text a tab into it selects: typing replaces it.
+        self.session.key("e")
+        st = d.app.wait_for(lambda st: page(st)["value"] == "e" and st,
+                            message="Shift+Tab in the page")
+        self.assertEqual(page(st)["second"], "q")
+        cls = type(self)
+        cls.driver = None  # the next test starts from a fresh page
+        d.app.kill()
 
     def test_ok_ends_the_program_with_0(self):
         for road in (self.alt_f4, self.wmctrl_close):
