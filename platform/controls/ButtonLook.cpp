@@ -131,11 +131,15 @@ void PaintButtonFrame(cairo_t* cr, int w, int h, const ButtonFaceState& s, const
     const int fx = 2, fy = 2, fw = w - 4, fh = h - 4;
     if (s.pressed) {
         Fill(cr, fx, fy, fw, fh, Blend(face, kBlack, 0.1));
+    } else if (s.fewColours) {
+        Fill(cr, fx, fy, fw, fh, face);
     } else {
         FillVertical(cr, fx, fy, fw, fh - 1, Blend(face, kBlack, 0.06), Blend(face, kWhite, 0.6));
         Fill(cr, fx, fy + fh - 1, fw, 1, Blend(face, kBlack, 0.2));
     }
-    if (s.hot && s.enabled) {
+    if (s.fewColours) {
+        // Shades would only dither.
+    } else if (s.hot && s.enabled) {
         const Rgb hot = ColorToRGB(k.hotTrack);
         Border(cr, fx, fy, fw, fh, 2, Blend(hot, kWhite, 0.6), hot);
     } else if (s.enterButton && !s.pressed && s.enabled) {

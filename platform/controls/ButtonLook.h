@@ -43,6 +43,7 @@ struct ButtonFaceState {
     bool enterButton = false; // the one Enter presses
     bool focused = false;
     bool enabled = true;
+    bool fewColours = false; // 256 colours or fewer: a flat face, no 2-pixel borders
 };
 
 struct ButtonColors {

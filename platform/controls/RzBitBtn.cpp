@@ -200,6 +200,8 @@ void TRzBitBtn::PaintOwn(cairo_t* cr) {
     state.enterButton = enterButton_;
     state.focused = Focused();
     state.enabled = Enabled();
+    GdkVisual* visual = gtk_widget_get_visual(Widget());
+    state.fewColours = visual && gdk_visual_get_depth(visual) <= 8;
     ButtonColors colors;
     colors.face = Color();
     colors.frame = frameColor_;

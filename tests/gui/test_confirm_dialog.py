@@ -201,10 +201,23 @@ class TheDialog(DialogTestCase):
         ok = st.component("Form_MessageBox", "RzBitBtn_Ok")
         d.move(ok["x"] + 20, ok["y"] + 12)
         d.app.wait_for(lambda st: st.component("Form_MessageBox", "RzBitBtn_Ok")["hot"])
+        over_button = self.cursor()
         d.move(ok["x"] - 30, ok["y"] - 30)
         d.app.wait_for(lambda st: not st.component("Form_MessageBox", "RzBitBtn_Ok")["hot"])
+        # A pointing hand over the button, not the dialog's arrow.
+        beside = wait_until(lambda: self.cursor() != over_button and self.cursor(), 5,
+                            message="another cursor beside the button")
+        self.assertNotEqual(over_button, beside)
         self.session.key("Escape")
         d.assert_cancelled(self)
+
+
+    def cursor(self):
+        """The shown cursor: (size, hotspot, pixels)."""
+        disp = self.session.disp
+        disp.xfixes_query_version()
+        c = disp.xfixes_get_cursor_image(disp.screen().root)
+        return ((c.width, c.height), (c.xhot, c.yhot), tuple(c.cursor_image))
 
 
 class Keys(DialogTestCase):

@@ -79,6 +79,14 @@ TEST(BitButtonFace, GradientRunsDarkToLightWithADarkerBottomEdge) {
     EXPECT_LT(edge, lower);
 }
 
+TEST(BitButtonFace, WithFewColoursTheFaceIsFlatInTheColour) {
+    ButtonFaceState s;
+    s.fewColours = true;
+    Painted p{s};
+    for (int y = 2; y < 23; ++y)
+        EXPECT_EQ(Hex(p.canvas.At(37, y)), Hex(15791348)) << y;
+}
+
 TEST(BitButtonFace, PressedFaceIsFlatAndDarkerThanTheColour) {
     ButtonFaceState s;
     s.pressed = true;
@@ -119,12 +127,14 @@ TEST_P(BitButtonBorder, ShowsTheRightMark) {
     }
 }
 
-ButtonFaceState State(bool pressed, bool hot, bool enter, bool enabled = true) {
+ButtonFaceState State(bool pressed, bool hot, bool enter, bool enabled = true,
+                      bool fewColours = false) {
     ButtonFaceState s;
     s.pressed = pressed;
     s.hot = hot;
     s.enterButton = enter;
     s.enabled = enabled;
+    s.fewColours = fewColours;
     return s;
 }
 
@@ -135,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"EnterButtonPressed", State(true, false, true), "none"},
                       BorderCase{"HotWinsOverEnter", State(false, true, true), "hot"},
                       BorderCase{"HotPressed", State(true, true, false), "hot"},
-                      BorderCase{"DisabledShowsNeither", State(false, true, true, false), "none"}),
+                      BorderCase{"DisabledShowsNeither", State(false, true, true, false), "none"},
+                      BorderCase{"FewColoursShowNeither", State(false, true, true, true, true),
+                                 "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitButtonFace, FocusRectangleIsDottedThreePixelsIn) {
