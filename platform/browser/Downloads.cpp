@@ -14,6 +14,7 @@
 #include <glib/gstdio.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace telvane::browser {
@@ -109,8 +110,8 @@ public:
         g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), this), g_jobs.end());
         signals_.DisconnectAll();
         if (progressTimer_) g_source_remove(progressTimer_);
-        if (chooser_) gtk_widget_destroy(chooser_);
-        if (progress_) gtk_widget_destroy(progress_);
+        CloseChooser();
+        CloseProgress();
         g_object_unref(download_);
     }
 
@@ -133,7 +134,7 @@ private:
         gtk_file_chooser_set_current_name(fc, ProposedFileName(suggested ? suggested : "").c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(chooser_), GTK_RESPONSE_ACCEPT);
         gtk_window_set_modal(GTK_WINDOW(chooser_), TRUE);
-        signals_.Connect<&DownloadJob::OnChooserResponse>(chooser_, "response", this);
+        chooserSignals_.Connect<&DownloadJob::OnChooserResponse>(chooser_, "response", this);
         gtk_widget_show(chooser_);
         return TRUE; // the destination follows when the user has chosen
     }
@@ -146,9 +147,7 @@ private:
                 g_free(f);
             }
         }
-        GtkWidget* chooser = chooser_;
-        chooser_ = nullptr;
-        gtk_widget_destroy(chooser);
+        CloseChooser();
         if (chosen.empty()) {
             webkit_download_cancel(download_); // "failed" (cancelled) and "finished" follow
             return;
@@ -207,16 +206,24 @@ private:
         gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(area), bar_, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(area), status_, FALSE, FALSE, 0);
-        signals_.Connect<&DownloadJob::OnProgressResponse>(progress_, "response", this);
+        progressSignals_.Connect<&DownloadJob::OnProgressResponse>(progress_, "response", this);
         UpdateProgress();
         gtk_widget_show_all(progress_);
     }
 
     void OnProgressResponse(GtkDialog*, gint) {
-        GtkWidget* p = progress_;
-        progress_ = nullptr;
-        gtk_widget_destroy(p);
+        CloseProgress();
         webkit_download_cancel(download_);
+    }
+
+    // Their handlers go first: the list must not outlive the widgets it names.
+    void CloseChooser() {
+        chooserSignals_.DisconnectAll();
+        if (chooser_) gtk_widget_destroy(std::exchange(chooser_, nullptr));
+    }
+    void CloseProgress() {
+        progressSignals_.DisconnectAll();
+        if (progress_) gtk_widget_destroy(std::exchange(progress_, nullptr));
     }
 
     void UpdateProgress() {
@@ -274,7 +281,7 @@ private:
     }
 
     WebKitDownload* download_;
-    SignalConnections signals_;
+    SignalConnections signals_, chooserSignals_, progressSignals_;
     GtkWidget* chooser_ = nullptr;
     GtkWidget* progress_ = nullptr;
     GtkWidget* bar_ = nullptr;

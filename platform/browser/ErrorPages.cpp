@@ -57,12 +57,17 @@ std::string Render(const Page& p) {
         html += "<p class=\"reason\">" + HtmlEscape(line) + "</p>\n";
     if (!p.address.empty()) html += "<p class=\"address\">" + HtmlEscape(p.address) + "</p>\n";
     if (!p.button.empty()) {
-        // The page stands in for the failed address, so reloading it asks that address again.
+        // The page stands in for the failed address: going there again replaces it.
         html += "<button id=\"";
         html += p.buttonId;
-        html += "\" type=\"button\" autofocus onclick=\"location.reload()\">";
+        html += "\" type=\"button\" autofocus data-address=\"" + HtmlEscape(p.address) +
+                "\" onclick=\"location.replace(this.dataset.address)\">";
         html += HtmlEscape(p.button);
         html += "</button>\n";
+        // Focused while the page is read, so that Enter works as soon as it has loaded.
+        html += "<script>document.getElementById('";
+        html += p.buttonId;
+        html += "').focus()</script>\n";
     }
     html += "</body></html>\n";
     return html;

@@ -14,43 +14,32 @@ constexpr unsigned kPlus = 0x2B, kEqual = 0x3D, kMinus = 0x2D, kKpAdd = 0xFFAB,
 
 } // namespace
 
-KeyRoute RouteKey(unsigned keyval, unsigned modifiers, bool loading) {
+BrowserCommand AcceleratorFor(unsigned keyval, unsigned modifiers, bool loading) {
     using C = BrowserCommand;
     const TShiftState mods = ShiftOf(modifiers) & (ssShift | ssCtrl | ssAlt);
     const std::uint16_t vk = VirtualKeyOf(keyval);
-    KeyRoute r;
 
-    // These always go to the page as ordinary keys (text editing, form submission, caret moves).
-    if (vk == VK_BACK || vk == VK_RETURN) return r;
-    if ((vk == VK_LEFT || vk == VK_RIGHT) && IsExtendedKey(keyval)) {
-        if (mods == ssAlt) r.ifUnhandled = vk == VK_LEFT ? C::Back : C::Forward;
-        return r;
+    // Text editing, form submission and caret moves.
+    if (!(mods & ssAlt)) {
+        if (vk == VK_BACK || vk == VK_RETURN) return C::None;
+        if ((vk == VK_LEFT || vk == VK_RIGHT) && IsExtendedKey(keyval)) return C::None;
     }
 
-    if (mods == ssAlt && (vk == VK_LEFT || vk == VK_RIGHT))
-        r.accelerator = vk == VK_LEFT ? C::Back : C::Forward;
-    else if (vk == VK_F5 && mods == 0)
-        r.accelerator = C::Reload;
-    else if (vk == VK_F5 && mods == ssCtrl)
-        r.accelerator = C::ReloadBypassingCache;
-    else if (vk == 'R' && mods == ssCtrl)
-        r.accelerator = C::Reload;
-    else if (vk == 'R' && mods == (ssCtrl | ssShift))
-        r.accelerator = C::ReloadBypassingCache;
-    else if (vk == 'P' && mods == ssCtrl)
-        r.accelerator = C::Print;
-    else if (vk == 'F' && mods == ssCtrl)
-        r.accelerator = C::Find;
-    else if (vk == VK_ESCAPE && mods == 0 && loading)
-        r.accelerator = C::StopLoading;
-    else if ((mods & ~ssShift) == ssCtrl &&
-             (keyval == kPlus || keyval == kEqual || keyval == kKpAdd))
-        r.accelerator = C::ZoomIn;
-    else if (mods == ssCtrl && (keyval == kMinus || keyval == kKpSubtract))
-        r.accelerator = C::ZoomOut;
-    else if (mods == ssCtrl && (keyval == '0' || keyval == kKp0 || keyval == kKpInsert))
-        r.accelerator = C::ZoomReset;
-    return r;
+    if (mods == ssAlt && vk == VK_LEFT) return C::Back;
+    if (mods == ssAlt && vk == VK_RIGHT) return C::Forward;
+    if (vk == VK_F5 && mods == 0) return C::Reload;
+    if (vk == VK_F5 && mods == ssCtrl) return C::ReloadBypassingCache;
+    if (vk == 'R' && mods == ssCtrl) return C::Reload;
+    if (vk == 'R' && mods == (ssCtrl | ssShift)) return C::ReloadBypassingCache;
+    if (vk == 'P' && mods == ssCtrl) return C::Print;
+    if (vk == 'F' && mods == ssCtrl) return C::Find;
+    if (vk == VK_ESCAPE && mods == 0 && loading) return C::StopLoading;
+    if ((mods & ~ssShift) == ssCtrl && (keyval == kPlus || keyval == kEqual || keyval == kKpAdd))
+        return C::ZoomIn;
+    if (mods == ssCtrl && (keyval == kMinus || keyval == kKpSubtract)) return C::ZoomOut;
+    if (mods == ssCtrl && (keyval == '0' || keyval == kKp0 || keyval == kKpInsert))
+        return C::ZoomReset;
+    return C::None;
 }
 
 } // namespace telvane::browser

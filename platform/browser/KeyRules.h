@@ -18,15 +18,11 @@ enum class BrowserCommand {
     ZoomReset,
 };
 
-struct KeyRoute {
-    // Done instead of giving the key to the page.
-    BrowserCommand accelerator = BrowserCommand::None;
-    // Done when the page has had the key and left it unhandled.
-    BrowserCommand ifUnhandled = BrowserCommand::None;
-};
-
+// The command a key stands for, or None when the key goes to the page. Backspace, Enter and the
+// arrow block's Left and Right always go to the page as ordinary keys; with Alt held the key is
+// a system key, which the accelerators see first like any other (Alt+Left goes back).
 // keyval: the key symbol; modifiers: the event's modifier mask; loading: whether a page load is
 // in progress (Esc stops it then, and reaches the page otherwise).
-KeyRoute RouteKey(unsigned keyval, unsigned modifiers, bool loading);
+BrowserCommand AcceleratorFor(unsigned keyval, unsigned modifiers, bool loading);
 
 } // namespace telvane::browser

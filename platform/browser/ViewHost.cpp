@@ -370,6 +370,7 @@ GtkWindow* ViewHost::ParentWindow() const {
 
 void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
     pendingErrorPage_ = kind;
+    pendingFailedUri_ = uri;
     webkit_web_view_load_alternate_html(view_, html.c_str(), uri.c_str(), nullptr);
 }
 
@@ -378,10 +379,14 @@ void ViewHost::Run(BrowserCommand command) {
     case BrowserCommand::None:
         break;
     case BrowserCommand::Reload:
-        webkit_web_view_reload(view_);
-        break;
     case BrowserCommand::ReloadBypassingCache:
-        webkit_web_view_reload_bypass_cache(view_);
+        // The engine would reload the stand-in page itself, not the address that failed.
+        if (!errorPage_.empty() && !failedUri_.empty())
+            webkit_web_view_load_uri(view_, failedUri_.c_str());
+        else if (command == BrowserCommand::Reload)
+            webkit_web_view_reload(view_);
+        else
+            webkit_web_view_reload_bypass_cache(view_);
         break;
     case BrowserCommand::Back:
         if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
@@ -444,30 +449,20 @@ GtkWidget* ViewHost::OnCreate(WebKitWebView* view, WebKitNavigationAction*) {
 }
 
 gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
-    KeyRoute route = RouteKey(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
-    // The engine hands a key the page left unhandled back through the widget tree, so the
-    // same event arrives here a second time.
-    if (pageKey_.pending && e->time == pageKey_.time && e->keyval == pageKey_.keyval &&
-        e->hardware_keycode == pageKey_.keycode) {
-        pageKey_.pending = false;
-        if (route.ifUnhandled == BrowserCommand::None) return FALSE;
-        Run(route.ifUnhandled);
-        return TRUE;
-    }
-    if (route.accelerator != BrowserCommand::None) {
-        Run(route.accelerator);
-        return TRUE;
-    }
-    if (route.ifUnhandled != BrowserCommand::None)
-        pageKey_ = {e->time, e->keyval, e->hardware_keycode, true};
-    return FALSE;
+    BrowserCommand command =
+        AcceleratorFor(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
+    if (command == BrowserCommand::None) return FALSE;
+    Run(command);
+    return TRUE;
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_STARTED) httpFailure_.reset();
     if (event == WEBKIT_LOAD_COMMITTED) {
         errorPage_ = pendingErrorPage_;
+        failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();
+        pendingFailedUri_.clear();
     }
 }
 

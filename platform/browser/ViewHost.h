@@ -70,22 +70,14 @@ private:
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;
 
-    std::string errorPage_;
-    std::string pendingErrorPage_;
+    std::string errorPage_, failedUri_;
+    std::string pendingErrorPage_, pendingFailedUri_;
     struct HttpFailure {
         std::string uri;
         int status = 0;
         std::string phrase;
     };
     std::unique_ptr<HttpFailure> httpFailure_;
-
-    // A key that went to the page first, to know it when the engine hands it back unhandled.
-    struct PageKey {
-        guint32 time = 0;
-        guint keyval = 0;
-        guint16 keycode = 0;
-        bool pending = false;
-    } pageKey_;
 };
 
 } // namespace telvane::browser

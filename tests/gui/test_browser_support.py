@@ -61,13 +61,16 @@ def pane(program):
     return program.probe().component("Form_Main", "WebBrowser")
 
 
-def wait_loaded(program, timeout=30, **expect):
-    """Waits until the pane has finished loading (and shows what expect says); returns it."""
+def wait_loaded(program, timeout=30, path=None, **expect):
+    """Waits until the pane has finished loading (an address ending in path, if given, and the
+    fields that expect gives); returns its description."""
     def ready(st):
         web = st.component("Form_Main", "WebBrowser")
-        if web and not web["loading"] and web["uri"] and all(web.get(k) == v for k, v in expect.items()):
-            return web
-        return None
+        if not web or web["loading"] or not web["uri"]:
+            return None
+        if path is not None and not web["uri"].endswith(path):
+            return None
+        return web if all(web.get(k) == v for k, v in expect.items()) else None
     return program.wait_for(ready, timeout, "the pane to finish loading")
 
 

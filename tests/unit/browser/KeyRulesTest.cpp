@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using telvane::browser::AcceleratorFor;
 using telvane::browser::BrowserCommand;
-using telvane::browser::KeyRoute;
-using telvane::browser::RouteKey;
 
 namespace {
 
@@ -19,7 +18,7 @@ struct Case {
     const char* what;
     unsigned keyval, modifiers;
     bool loading;
-    BrowserCommand accelerator, ifUnhandled;
+    BrowserCommand expected;
 };
 
 constexpr auto N = BrowserCommand::None;
@@ -28,51 +27,48 @@ class KeyRules : public testing::TestWithParam<Case> {};
 
 TEST_P(KeyRules, Routes) {
     const Case& c = GetParam();
-    KeyRoute r = RouteKey(c.keyval, c.modifiers, c.loading);
-    EXPECT_EQ(int(r.accelerator), int(c.accelerator)) << c.what;
-    EXPECT_EQ(int(r.ifUnhandled), int(c.ifUnhandled)) << c.what;
+    EXPECT_EQ(int(AcceleratorFor(c.keyval, c.modifiers, c.loading)), int(c.expected)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyRules,
     testing::Values(
-        // Always the page's, whatever modifiers come with them.
-        Case{"Backspace", kBackSpace, 0, false, N, N},
-        Case{"Alt+Backspace", kBackSpace, kAlt, false, N, N},
-        Case{"Enter", kReturn, 0, false, N, N}, Case{"keypad Enter", kKpEnter, 0, false, N, N},
-        Case{"Ctrl+Enter", kReturn, kCtrl, true, N, N}, Case{"Left", kLeft, 0, false, N, N},
-        Case{"Shift+Right", kRight, kShift, false, N, N},
-        // The arrow block's Alt+Left/Right go to the page and navigate only if it leaves them.
-        Case{"Alt+Left", kLeft, kAlt, false, N, BrowserCommand::Back},
-        Case{"Alt+Right", kRight, kAlt, false, N, BrowserCommand::Forward},
-        Case{"Ctrl+Alt+Left", kLeft, kCtrl | kAlt, false, N, N},
-        // The keypad's arrows are not the extended keys: the accelerator takes them first.
-        Case{"Alt+keypad Left", kKpLeft, kAlt, false, BrowserCommand::Back, N},
-        Case{"Alt+keypad Right", kKpRight, kAlt, false, BrowserCommand::Forward, N},
-        Case{"keypad Left", kKpLeft, 0, false, N, N},
+        // Always the page's, whatever Shift or Ctrl come with them.
+        Case{"Backspace", kBackSpace, 0, false, N}, Case{"Enter", kReturn, 0, false, N},
+        Case{"keypad Enter", kKpEnter, 0, false, N}, Case{"Ctrl+Enter", kReturn, kCtrl, true, N},
+        Case{"Left", kLeft, 0, false, N}, Case{"Shift+Right", kRight, kShift, false, N},
+        Case{"Ctrl+Left", kLeft, kCtrl, false, N},
+        // With Alt they are system keys, which the accelerators see first.
+        Case{"Alt+Left", kLeft, kAlt, false, BrowserCommand::Back},
+        Case{"Alt+Right", kRight, kAlt, false, BrowserCommand::Forward},
+        Case{"Alt+keypad Left", kKpLeft, kAlt, false, BrowserCommand::Back},
+        Case{"Alt+keypad Right", kKpRight, kAlt, false, BrowserCommand::Forward},
+        Case{"Alt+Backspace", kBackSpace, kAlt, false, N},
+        Case{"Ctrl+Alt+Left", kLeft, kCtrl | kAlt, false, N},
+        Case{"keypad Left", kKpLeft, 0, false, N},
         // Accelerators, with Num Lock not getting in the way.
-        Case{"F5", kF5, 0, false, BrowserCommand::Reload, N},
-        Case{"F5 with Num Lock", kF5, kNumLock, false, BrowserCommand::Reload, N},
-        Case{"Ctrl+F5", kF5, kCtrl, false, BrowserCommand::ReloadBypassingCache, N},
-        Case{"Ctrl+R", 'r', kCtrl, false, BrowserCommand::Reload, N},
-        Case{"Ctrl+Shift+R", 'R', kCtrl | kShift, false, BrowserCommand::ReloadBypassingCache, N},
-        Case{"Ctrl+P", 'p', kCtrl, false, BrowserCommand::Print, N},
-        Case{"Ctrl+F", 'f', kCtrl, false, BrowserCommand::Find, N},
-        Case{"Ctrl+plus", kPlus, kCtrl | kShift, false, BrowserCommand::ZoomIn, N},
-        Case{"Ctrl+=", kEqual, kCtrl, false, BrowserCommand::ZoomIn, N},
-        Case{"Ctrl+keypad plus", kKpAdd, kCtrl, false, BrowserCommand::ZoomIn, N},
-        Case{"Ctrl+minus", kMinus, kCtrl, false, BrowserCommand::ZoomOut, N},
-        Case{"Ctrl+keypad minus", kKpSubtract, kCtrl, false, BrowserCommand::ZoomOut, N},
-        Case{"Ctrl+0", '0', kCtrl, false, BrowserCommand::ZoomReset, N},
+        Case{"F5", kF5, 0, false, BrowserCommand::Reload},
+        Case{"F5 with Num Lock", kF5, kNumLock, false, BrowserCommand::Reload},
+        Case{"Ctrl+F5", kF5, kCtrl, false, BrowserCommand::ReloadBypassingCache},
+        Case{"Ctrl+R", 'r', kCtrl, false, BrowserCommand::Reload},
+        Case{"Ctrl+Shift+R", 'R', kCtrl | kShift, false, BrowserCommand::ReloadBypassingCache},
+        Case{"Ctrl+P", 'p', kCtrl, false, BrowserCommand::Print},
+        Case{"Ctrl+F", 'f', kCtrl, false, BrowserCommand::Find},
+        Case{"Ctrl+plus", kPlus, kCtrl | kShift, false, BrowserCommand::ZoomIn},
+        Case{"Ctrl+=", kEqual, kCtrl, false, BrowserCommand::ZoomIn},
+        Case{"Ctrl+keypad plus", kKpAdd, kCtrl, false, BrowserCommand::ZoomIn},
+        Case{"Ctrl+minus", kMinus, kCtrl, false, BrowserCommand::ZoomOut},
+        Case{"Ctrl+keypad minus", kKpSubtract, kCtrl, false, BrowserCommand::ZoomOut},
+        Case{"Ctrl+0", '0', kCtrl, false, BrowserCommand::ZoomReset},
         // Esc stops a load, and is the page's when nothing loads.
-        Case{"Esc while loading", kEscape, 0, true, BrowserCommand::StopLoading, N},
-        Case{"Esc", kEscape, 0, false, N, N},
+        Case{"Esc while loading", kEscape, 0, true, BrowserCommand::StopLoading},
+        Case{"Esc", kEscape, 0, false, N},
         // Not accelerators: they reach the page.
-        Case{"plain r", 'r', 0, false, N, N}, Case{"plain p", 'p', 0, false, N, N},
-        Case{"Alt+P", 'p', kAlt, false, N, N}, Case{"Ctrl+Alt+R", 'r', kCtrl | kAlt, false, N, N},
-        Case{"Shift+F5", kF5, kShift, false, N, N}, Case{"F4", kF4, 0, false, N, N},
-        Case{"Tab", kTab, 0, false, N, N}, Case{"Ctrl+Tab", kTab, kCtrl, false, N, N},
-        Case{"Up", kUp, 0, false, N, N}, Case{"minus", kMinus, 0, false, N, N},
-        Case{"plus", kPlus, kShift, false, N, N}));
+        Case{"plain r", 'r', 0, false, N}, Case{"plain p", 'p', 0, false, N},
+        Case{"Alt+P", 'p', kAlt, false, N}, Case{"Ctrl+Alt+R", 'r', kCtrl | kAlt, false, N},
+        Case{"Shift+F5", kF5, kShift, false, N}, Case{"F4", kF4, 0, false, N},
+        Case{"Tab", kTab, 0, false, N}, Case{"Ctrl+Tab", kTab, kCtrl, false, N},
+        Case{"Up", kUp, 0, false, N}, Case{"minus", kMinus, 0, false, N},
+        Case{"plus", kPlus, kShift, false, N}));
 
 } // namespace

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""Downloads: the user is asked where to save, an existing file is replaced only when the user
+confirms it, a long download shows its progress, a broken one says so, and nothing is opened."""
+import glob
+import os
+import socket
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_browser_support import LabServer, gone, new_windows, pane, wait_loaded  # noqa: E402
+from harness import Session, wait_until  # noqa: E402
+from reportserver import Response  # noqa: E402
+
+REPORT = b"inspection report, new version\n"
+BIG = os.urandom(3 * 1024 * 1024)
+
+
+def attachment(name, body, **kw):
+    return Response(body, content_type="application/octet-stream",
+                    headers={"Content-Disposition": 'attachment; filename="%s"' % name}, **kw)
+
+
+class BreakingServer:
+    """Answers one download with a promise of a megabyte, sends a little of it, then hangs up
+    when told to."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.url = "http://127.0.0.1:%d/broken.bin" % self.sock.getsockname()[1]
+        self.hang_up = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        conn, _ = self.sock.accept()
+        with conn:
+            conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                         b"Content-Disposition: attachment; filename=\"broken.bin\"\r\n"
+                         b"Content-Length: 1000000\r\n\r\n" + b"x" * 4096)
+            self.hang_up.wait(60)
+
+    def close(self):
+        self.hang_up.set()
+        self.sock.close()
+
+
+class BrowserDownloads(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(wm=True).__enter__()
+        cls.breaking = BreakingServer()
+        cls.server = LabServer("download.html", routes={
+            "/files/report.txt": attachment("report.txt", REPORT),
+            # Long enough to outlast the moment before progress is shown.
+            "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.05),
+            "/files/broken.bin": Response(status=302, headers={"Location": cls.breaking.url}),
+        }).__enter__()
+        # The file chooser keeps its settings in GSettings: in memory here, not in a desktop's.
+        cls.app = cls.session.start_program(report_host=cls.server.host,
+                                            env={"GSETTINGS_BACKEND": "memory"})
+        wait_loaded(cls.app, title="Downloads")
+        cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
+        cls.home = cls.session.home
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.breaking.close()
+        cls.server.__exit__(None, None, None)
+        cls.session.__exit__(None, None, None)
+
+    def click_link(self, top):
+        self.session.xdotool("windowactivate", "--sync", self.main)
+        web = pane(self.app)
+        self.session.click(web["x"] + 2 + 150, web["y"] + 2 + top + 50)
+
+    def save_dialog(self):
+        found = new_windows(self.session, {self.main}, "Save As")
+        self.assertEqual(len(found), 1)
+        return found[0][0]
+
+    def partial_files(self):
+        return glob.glob(os.path.join(self.home, "*.part"))
+
+    def wait_idle(self):
+        self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["downloads"] == 0, 30,
+                          "the download to end")
+
+    def read(self, name):
+        with open(os.path.join(self.home, name), "rb") as f:
+            return f.read()
+
+    def test_1_existing_file_is_kept_unless_replacing_is_confirmed(self):
+        target = os.path.join(self.home, "report.txt")
+        with open(target, "wb") as f:
+            f.write(b"the old report\n")
+
+        # The dialog proposes the server's name in the home folder: saving it there collides.
+        self.click_link(0)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        confirm = new_windows(self.session, {self.main, chooser})[0][0]
+        self.session.key("Escape")  # do not replace
+        gone(self.session, confirm)
+        self.session.key("Escape")  # and do not save
+        gone(self.session, chooser)
+        self.wait_idle()
+        self.assertEqual(self.read("report.txt"), b"the old report\n")
+        self.assertEqual(self.partial_files(), [])
+
+        self.click_link(0)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        confirm = new_windows(self.session, {self.main, chooser})[0][0]
+        self.session.key("Return")  # replace
+        gone(self.session, chooser)
+        wait_until(lambda: self.read("report.txt") == REPORT, 20, message="the new report")
+        self.wait_idle()
+        self.assertEqual(self.partial_files(), [])
+        self.assertEqual(pane(self.app)["popups"], [])
+        self.assertEqual([w for w, _ in self.session.windows()], [self.main],
+                         "nothing was opened")
+
+    def test_2_long_download_shows_progress_and_lands_complete(self):
+        self.click_link(110)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        gone(self.session, chooser)
+        progress = new_windows(self.session, {self.main}, "File Download")[0][0]
+        self.assertFalse(os.path.exists(os.path.join(self.home, "big.bin")),
+                         "the chosen name is filled only when the data is complete")
+        gone(self.session, progress, 60)
+        self.wait_idle()
+        self.assertEqual(self.read("big.bin"), BIG)
+        self.assertEqual(self.partial_files(), [])
+
+    def test_3_broken_download_says_so_and_leaves_nothing(self):
+        mark = self.server.mark()
+        self.click_link(220)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        gone(self.session, chooser)
+        self.server.wait_for_request("/files/broken.bin", after=mark)
+        wait_until(self.partial_files, 20, message="the data to start arriving")
+        self.breaking.hang_up.set()  # the connection breaks off mid-file
+        self.wait_idle()
+        message = new_windows(self.session, {self.main}, "File Download")[0][0]
+        self.assertFalse(os.path.exists(os.path.join(self.home, "broken.bin")))
+        self.assertEqual(self.partial_files(), [])
+        self.session.key("Return")
+        gone(self.session, message)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
