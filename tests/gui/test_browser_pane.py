@@ -136,6 +136,13 @@ class BrowserPane(unittest.TestCase):
                 self.assertEqual(req.cookies.get("session"), SESSION_COOKIE)
                 wid = new_windows(self.session, {self.main}, "Popup window")[0][0]
                 self.assertEqual(len(pane(self.app)["popups"]), 1)
+                # The window's own message boxes are the control's too.
+                mark = self.server.mark()
+                self.server.command("alert", "/popup-command")
+                dlg = new_windows(self.session, {self.main, wid}, "Telvane")[0][0]
+                self.session.key("Return")
+                self.assertEqual(self.server.wait_answer("popup-alert", mark), "returned")
+                gone(self.session, dlg)
                 self.server.command("close", "/popup-command")
                 gone(self.session, wid)
                 self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["popups"] == [],
@@ -164,6 +171,37 @@ class BrowserPane(unittest.TestCase):
         self.server.wait_for_request("/Vantrel", after=mark)
         self.server.wait_answer("loaded", mark)
         self.assertEqual(self.server.count("GET", "/Vantrel"), before + 1)
+
+
+    def test_7_leave_page_question(self):
+        self.focus_main()
+        mark = self.server.mark()
+        self.server.command("guard")
+        self.server.wait_answer("guard", mark)
+        self.click_in_page(900, 600)  # the engine asks only pages the user has worked in
+        for key, leaves in (("Escape", False), ("Return", True)):
+            with self.subTest(key=key):
+                mark = self.server.mark()
+                self.server.command("goto /popup")
+                dlg = self.dialog("Telvane")
+                self.session.key(key)
+                gone(self.session, dlg)
+                if leaves:
+                    self.server.wait_for_request("/popup", after=mark)
+                    wait_loaded(self.app, path="/popup")
+                else:
+                    # The page is still there and answering, and asked for nothing else.
+                    self.server.command("storage")
+                    self.server.wait_answer("storage", mark)
+                    self.assertEqual(self.server.count("GET", "/popup", mark), 0)
+                    self.assertTrue(pane(self.app)["uri"].endswith("/Vantrel"))
+        # Back to the lab page, which no longer asks.
+        self.focus_main()
+        self.session.key("alt+Left")
+        wait_loaded(self.app, path="/Vantrel", title="Browser lab")
+        mark = self.server.mark()
+        self.server.command("unguard")
+        self.server.wait_answer("unguard", mark)
 
 
 if __name__ == "__main__":
