@@ -81,9 +81,13 @@ void RestoreDecorations(ui::TForm* form) {
 
 } // namespace
 
-SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame)
+SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool immediate)
     : form_(form), data_(data), skin_(data->Skin()), frame_(frame) {
     TakeOver();
+    if (immediate) {
+        FollowUp();
+        return;
+    }
     followUp_ = g_idle_add_full(
         G_PRIORITY_HIGH_IDLE,
         [](gpointer self) -> gboolean {

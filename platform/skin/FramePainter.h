@@ -19,7 +19,9 @@ class SkinnedForm {
 public:
     // Takes the window over at once (with `frame`, its frame and title bar too); the rest follows
     // when the loop next idles.
-    SkinnedForm(ui::TForm* form, TSkinData* data, bool frame);
+    // immediate: the window is not on screen yet, so its frame is completed at once rather than
+    // after the events already waiting.
+    SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool immediate = false);
     // Lets go of the window without touching it (it is being destroyed).
     ~SkinnedForm();
     SkinnedForm(const SkinnedForm&) = delete;

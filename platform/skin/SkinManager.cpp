@@ -108,7 +108,7 @@ TSkinData* SkinManager::ChooseSkin(ui::TForm* form) const {
     return components_.empty() ? nullptr : components_.front();
 }
 
-void SkinManager::TrySkin(ui::TForm* form) {
+void SkinManager::TrySkin(ui::TForm* form, bool immediate) {
     TSkinData* data = ChooseSkin(form);
     if (!data || !data->SkinningOn()) return;
     WindowFacts facts;
@@ -126,7 +126,13 @@ void SkinManager::TrySkin(ui::TForm* form) {
     TSkinControlTypes mainControls = mainSkin_ ? mainSkin_->SkinControls() : TSkinControlTypes{};
     if (DecideWindow(facts, mainControls, filter) != WindowDecision::Skin) return;
     bool frame = data->SkinControls().Has(xcMainMenu);
-    skinned_[form] = std::make_unique<SkinnedForm>(form, data, frame);
+    skinned_[form] = std::make_unique<SkinnedForm>(form, data, frame, immediate);
+}
+
+// A window is activated right after it is shown; skinning it as it is shown gives the same
+// result without first drawing, and then re-framing, it in the system look.
+void SkinManager::FormShowing(ui::TForm* form) {
+    TrySkin(form, true);
 }
 
 void SkinManager::FormActivated(ui::TForm* form) {

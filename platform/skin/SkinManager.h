@@ -46,8 +46,10 @@ public:
     SkinnedForm* Skinned(const ui::TForm* form) const;
 
     // Skins the form now if the rules let it (an activation does the same).
-    void TrySkin(ui::TForm* form);
+    // immediate: the form is being shown and not yet on screen.
+    void TrySkin(ui::TForm* form, bool immediate = false);
 
+    void FormShowing(ui::TForm* form) override;
     void FormActivated(ui::TForm* form) override;
     void FormDestroying(ui::TForm* form) override;
 

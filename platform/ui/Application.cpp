@@ -84,12 +84,6 @@ void TApplication::Initialize() {
     RegisterInterfaceFonts();
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("Cannot open the display (is DISPLAY set?)");
-    GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
-        // Without a session bus the program still works, only without session management.
-        std::fprintf(stderr, "telvane: %s\n", error->message);
-        g_error_free(error);
-    }
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
@@ -103,11 +97,39 @@ void TApplication::SetTitle(const std::string& title) {
     g_set_application_name(title.c_str());
 }
 
-void TApplication::Run() {
+void TApplication::RegisterWithSession() {
+    if (g_application_get_is_registered(G_APPLICATION(app_))) return;
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+        // Without a session bus the program still works, only without session management.
+        std::fprintf(stderr, "telvane: %s\n", error->message);
+        g_error_free(error);
+        return;
+    }
+    if (mainForm_) gtk_application_add_window(app_, mainForm_->Window());
     WatchSessionEnd();
+}
+
+gboolean TApplication::OnMainFormDrawn(GtkWidget* w, cairo_t*) {
+    g_signal_handler_disconnect(w, firstDrawHandler_);
+    firstDrawHandler_ = 0;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer self) -> gboolean {
+            Guarded([self] { static_cast<TApplication*>(self)->RegisterWithSession(); });
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    return FALSE;
+}
+
+void TApplication::Run() {
     if (mainForm_) {
-        gtk_application_add_window(app_, mainForm_->Window());
+        firstDrawHandler_ = signals_.Connect<&TApplication::OnMainFormDrawn>(mainForm_->Widget(),
+                                                                             "draw", this, true);
         mainForm_->Show();
+    } else {
+        RegisterWithSession();
     }
     if (!loop_) loop_ = g_main_loop_new(nullptr, FALSE);
     while (!terminated_)

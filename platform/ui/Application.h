@@ -54,6 +54,11 @@ private:
     void OnQueryEnd(GtkApplication*);
     // The session manager's announcement that the session ends (or its order to stop).
     void WatchSessionEnd();
+    // Joins the desktop session; waits until the main form has drawn its first frame, since
+    // nothing of it is needed before and its bus calls would hold the window up.
+    void RegisterWithSession();
+    gboolean OnMainFormDrawn(GtkWidget*, cairo_t*);
+    gulong firstDrawHandler_ = 0;
     static void OnSessionSignal(GDBusConnection*, const char* sender, const char* path,
                                 const char* iface, const char* signal, GVariant* params,
                                 gpointer self);

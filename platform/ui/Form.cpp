@@ -131,7 +131,7 @@ void TForm::SetFrameInsets(int left, int top, int right, int bottom) {
     tv_align_box_set_insets(client_, left, top, right, bottom);
     // A window in the normal state grows or shrinks so that the frame surrounds its client area;
     // a maximised one keeps its size.
-    if (WindowState() == wsNormal || !gtk_widget_get_visible(Widget())) {
+    if (WindowState() == wsNormal) {
         int w = Width() - oldW + left + right, h = Height() - oldH + top + bottom;
         TControl::SetBounds(Left(), Top(), w, h);
     }
@@ -225,6 +225,8 @@ void TForm::Show() {
     if (!gtk_widget_get_visible(Widget())) {
         shownAt_ = g_get_monotonic_time();
         firstDrawnAt_ = 0;
+        for (FormObserver* o : std::vector<FormObserver*>(Observers()))
+            o->FormShowing(this);
     }
     if (storedState_ == wsMaximized) gtk_window_maximize(Window());
     if (storedState_ == wsMinimized) gtk_window_iconify(Window());

@@ -32,6 +32,9 @@ class DialogControl;
 class FormObserver {
 public:
     virtual ~FormObserver() = default;
+    // The form is about to be shown (not yet on screen): the last moment to change its frame
+    // without a second layout.
+    virtual void FormShowing(TForm* /*form*/) {}
     virtual void FormActivated(TForm* form) = 0;
     virtual void FormDestroying(TForm* form) = 0;
 };
