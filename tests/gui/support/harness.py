@@ -102,6 +102,7 @@ class Program:
                    "the program's probe handler")
         before = os.stat(self.probe_path).st_mtime_ns if os.path.exists(self.probe_path) else 0
         os.kill(self.pid, signal.SIGUSR2)
+        sent = [time.monotonic()]
 
         def fresh():
             if self.proc.poll() is not None:
@@ -109,6 +110,10 @@ class Program:
             if os.path.exists(self.probe_path) and os.stat(self.probe_path).st_mtime_ns != before:
                 with open(self.probe_path, encoding="utf-8") as f:
                     return State(json.load(f))
+            # Under load the program now and then never sees the signal: ask again.
+            if time.monotonic() - sent[0] > 1.0:
+                os.kill(self.pid, signal.SIGUSR2)
+                sent[0] = time.monotonic()
             return None
 
         return wait_until(fresh, timeout, 0.02, "the program's state")
