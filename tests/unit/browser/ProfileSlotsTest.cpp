@@ -17,8 +17,9 @@ namespace {
 class ProfileSlots : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/profile-slots-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "profile-slots-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
