@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""On a high-density screen (GDK_SCALE=2) the windows, the skin's frames and buttons, the status
+bar and the dialog are laid out at twice the size: the same layout in logical pixels, twice as
+many on the screen, nothing clipped."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from harness import Session, wait_until  # noqa: E402
+from reportserver import ReportServer  # noqa: E402
+
+
+class DoubleDensity(unittest.TestCase):
+    def test_windows_at_twice_the_size(self):
+        with Session(wm=True, screen="2560x2048x24") as s, ReportServer() as srv:
+            app = s.start_program(report_host=srv.host, env={"GDK_SCALE": "2"})
+            st = app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized") and st)
+            main = wait_until(lambda: [w for w, _ in s.windows("Telvane")], 20)[0]
+            form = st.form("Form_Main")
+            bar = st.component("Form_Main", "StatusBar_Main")
+            # Logical layout as at normal density: the whole screen is 1280 x 1024 logical pixels.
+            self.assertEqual((form["width"], form["height"]), (1280, 1024))
+            self.assertEqual(bar["height"], 25)
+            self.assertEqual([(p["left"], p["right"]) for p in bar["panels"]][:4],
+                             [(0, 0), (0, 100), (100, 300), (300, 650)])
+            # On the screen, every logical pixel is two.
+            x, y, w, h = s.geometry(main)
+            self.assertEqual((w, h), (2560, 2048))
+            s.screenshot(os.path.join(os.environ.get("TELVANE_TEST_SCREENSHOTS", s.tmp), "hidpi-main.png"))
+
+            s.send_delete(main)
+            st = app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, clientWidth=342,
+                                                 clientHeight=173) and st, message="the question")
+            dialog = st.form("Form_MessageBox")
+            wid = wait_until(lambda: [w for w, _ in s.windows("Telvane") if w != main], 20)[0]
+            _, _, dw, dh = wait_until(lambda: (g := s.geometry(wid)) and g[2] == 2 * dialog["width"] and g,
+                                      10, message="the dialog at twice its size")
+            self.assertEqual(dh, 2 * dialog["height"])
+            # The skin's frame surrounds the whole client area; the buttons keep their places in it.
+            self.assertGreater(dialog["width"], 342)
+            buttons = {c["name"]: c for c in dialog["components"]}
+            for name in ("RzBitBtn_Ok", "RzBitBtn_Cancel"):
+                b = buttons[name]
+                self.assertEqual((b["width"], b["height"]), (75, 25))
+                self.assertLessEqual(b["x"] + b["width"], dialog["x"] + dialog["width"])
+                self.assertLessEqual(b["y"] + b["height"], dialog["y"] + dialog["height"])
+            s.screenshot(os.path.join(os.environ.get("TELVANE_TEST_SCREENSHOTS", s.tmp), "hidpi-dialog.png"))
+            s.key("Escape")
+            app.wait_for(lambda st: st.form("Form_MessageBox") is None)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
