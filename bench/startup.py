@@ -103,6 +103,19 @@ def process_tree(pid):
     return tree
 
 
+def cpu_seconds(pids):
+    """User and system time spent so far by the given processes."""
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def comm(pid):
     try:
         with open("/proc/%d/comm" % pid) as f:
@@ -455,6 +468,22 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             watch.pump(max(0.0, settle_until - time.monotonic()))
         tree = process_tree(proc.pid)
         parts = [(comm(p), pss_kib(p)) for p in tree]
+        idle = None
+        if opts.idle:
+            # Idle with the page shown: what the program (and its engine processes) spend, and
+            # what it redraws meanwhile.
+            mark_log = len(watch.log[watch.toplevel.id])
+            cpu0, t0 = cpu_seconds(process_tree(proc.pid)), time.monotonic()
+            until = t0 + opts.idle
+            while time.monotonic() < until:
+                watch.pump(max(0.0, until - time.monotonic()))
+            cpu1, t1 = cpu_seconds(process_tree(proc.pid)), time.monotonic()
+            rects = [data[:4] for _, kind, data in watch.log[watch.toplevel.id][mark_log:]
+                     if kind == "damage"]
+            idle = {"cpu": (cpu1 - cpu0) / (t1 - t0), "damage": rects}
+            if opts.verbose:
+                note("%s idle: %d damage reports, cpu per process: %s" % (label, len(rects), ", ".join(
+                    "%s %.3f" % (comm(p), cpu_seconds([p])) for p in process_tree(proc.pid))))
 
         win = watch.toplevel
         has_bg = watch.has_background(win)
@@ -482,6 +511,7 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             "skipped": len(skipped),
             "requests": len(srv.ours("/Vantrel", after=mark)),
             "foreign": len(srv.foreign(mark)),
+            "idle": idle,
         }
     finally:
         srv.program = None
@@ -506,6 +536,14 @@ def report_host(build_dir):
         raise Failure("the program was built for report host %r; the benchmark can only serve "
                       "127.0.0.1 (configure with -DTELVANE_REPORT_HOST=127.0.0.1:PORT)" % host)
     return host, int(m.group(2) or 80)
+
+
+def versus_surf(name, unit, ours, surf, scale):
+    """The line for the same figure against surf: ours must be below it."""
+    mo, ms = statistics.median(ours) * scale, statistics.median(surf) * scale
+    verdict = "ok" if mo < ms else "OVER"
+    return ("%-16s ours %8.1f %-3s surf %8.1f %-3s ratio %5.3f  (target < surf)  %s"
+            % (name, mo, unit, ms, unit, mo / ms, verdict)), verdict == "ok"
 
 
 def summary(name, unit, ours, bare, scale, target_ratio=None, target_diff=None):
@@ -543,6 +581,14 @@ def main():
                         help="print every run; twice: and what was seen of its window")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and logs")
     parser.add_argument("--check", action="store_true", help="exit 1 if a figure misses its target")
+    parser.add_argument("--surf", nargs="?", const="surf", default=None,
+                        help="also measure surf (Debian's minimal WebKitGTK browser) on the page")
+    parser.add_argument("--idle", type=float, default=0,
+                        help="also measure CPU use while idle for this many seconds after the load")
+    parser.add_argument("--ratio", type=float, default=1.10,
+                        help="target for the times, as a multiple of the bare program's")
+    parser.add_argument("--memory", type=float, default=15.0,
+                        help="target for memory, MB above the bare program's")
     opts = parser.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -559,6 +605,11 @@ def main():
         "ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)],
         "bare": [bare, url],
     }
+    if opts.surf:
+        surf = shutil.which(opts.surf)
+        if not surf:
+            raise Failure("surf is not installed (apt-get install surf)")
+        programs["surf"] = [surf, url]
 
     srv = PageServer(port)
     try:
@@ -588,36 +639,58 @@ def main():
             wait_for_wm(dpy, wm)
         watch = Watch(dpy)
 
-        order = ["ours", "bare"] * (opts.warmup + opts.runs)
-        results = {"ours": [], "bare": []}
+        labels = list(programs)
+        order = labels * (opts.warmup + opts.runs)
+        results = {label: [] for label in labels}
         for i, label in enumerate(order):
             r = run_once(label, programs[label], env, workdir, i, watch, srv, opts)
-            measured = i >= 2 * opts.warmup
+            measured = i >= len(labels) * opts.warmup
             if measured:
                 results[label].append(r)
             if opts.verbose:
                 print("%-4s run %2d%s: first frame %7.1f ms, loaded %7.1f ms, PSS %7.1f MB "
                       "(%s), page requests %d, server paints skipped %d"
-                      % (label, i // 2, "" if measured else " (warm-up)", r["frame"] * 1e3,
+                      % (label, i // len(labels), "" if measured else " (warm-up)", r["frame"] * 1e3,
                          r["loaded"] * 1e3, r["pss"] / 1024,
                          ", ".join("%s %.1f" % (n, k / 1024) for n, k in r["parts"]),
                          r["requests"], r["skipped"]), flush=True)
             if r["foreign"]:
                 note("%s run %d: ignored %d request(s) from other processes on port %d"
-                     % (label, i // 2, r["foreign"], port))
+                     % (label, i // len(labels), r["foreign"], port))
 
         print("startup: %d runs each, interleaved, after %d warm-up; %s, %s, page %s"
               % (opts.runs, opts.warmup, opts.screen, "no window manager" if opts.no_wm
                  else "openbox", url))
-        print("ours: %s\nbare: %s" % (" ".join(programs["ours"]), " ".join(programs["bare"])))
+        for label in labels:
+            print("%s: %s" % (label, " ".join(programs[label])))
         ok = True
-        for line, good in (
-                summary("first frame", "ms", [r["frame"] for r in results["ours"]],
-                        [r["frame"] for r in results["bare"]], 1e3, target_ratio=1.10),
-                summary("page loaded", "ms", [r["loaded"] for r in results["ours"]],
-                        [r["loaded"] for r in results["bare"]], 1e3, target_ratio=1.10),
-                summary("memory (PSS)", "MB", [r["pss"] for r in results["ours"]],
-                        [r["pss"] for r in results["bare"]], 1 / 1024, target_diff=15)):
+        figures = (("first frame", "ms", "frame", 1e3), ("page loaded", "ms", "loaded", 1e3),
+                   ("memory (PSS)", "MB", "pss", 1 / 1024))
+        lines = []
+        for name, unit, key, scale in figures:
+            ours_v = [r[key] for r in results["ours"]]
+            if key == "pss":
+                lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]], scale,
+                                     target_diff=opts.memory))
+            else:
+                lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]], scale,
+                                     target_ratio=opts.ratio))
+            if "surf" in results:
+                lines.append(versus_surf(name, unit, ours_v, [r[key] for r in results["surf"]], scale))
+        if opts.idle:
+            for label in labels:
+                idles = [r["idle"] for r in results[label]]
+                cpu = statistics.median(i["cpu"] for i in idles) * 100
+                rects = sorted({tuple(r) for i in idles for r in i["damage"]})
+                shown = ", ".join("%dx%d+%d+%d" % (w, h, x, y) for x, y, w, h in rects[:4])
+                line = ("idle CPU %-4s %6.3f %% of one core over %.0f s; redrawn: %s"
+                        % (label, cpu, opts.idle, shown or "nothing"))
+                if label == "ours":
+                    good = cpu <= 0.2
+                    line += "  (target <= 0.2 %%)  %s" % ("ok" if good else "OVER")
+                    ok = ok and good
+                lines.append((line, True))
+        for line, good in lines:
             print(line)
             ok = ok and good
         return 0 if ok or not opts.check else 1
