@@ -2,6 +2,7 @@
 
 #include "LabelText.h"
 
+#include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/Probe.h"
@@ -13,7 +14,10 @@ namespace telvane::controls {
 using namespace telvane::ui;
 
 TRzBitBtn::TRzBitBtn(TComponent* owner) : TWinControl(owner) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = tv_accessible_area_new(ATK_ROLE_PUSH_BUTTON);
+    tv_accessible_area_set_action(
+        TV_ACCESSIBLE_AREA(area),
+        [](gpointer self) { Guarded([self] { static_cast<TRzBitBtn*>(self)->Click(); }); }, this);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
@@ -41,6 +45,7 @@ TRzBitBtn::~TRzBitBtn() {
 
 void TRzBitBtn::SetCaption(const std::string& caption) {
     caption_ = caption;
+    tv_accessible_area_set_name(TV_ACCESSIBLE_AREA(Widget()), caption.c_str());
     Redraw();
 }
 

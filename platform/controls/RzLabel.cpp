@@ -1,5 +1,7 @@
 #include "RzLabel.h"
 
+#include "platform/ui/AccessibleArea.h"
+
 #include "platform/ui/Component.h"
 #include "platform/ui/Probe.h"
 
@@ -8,7 +10,7 @@ namespace telvane::controls {
 using namespace telvane::ui;
 
 TRzLabel::TRzLabel(TComponent* owner) : TControl(owner) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = tv_accessible_area_new(ATK_ROLE_LABEL);
     SetWidget(area);
     signals_.Connect<&TRzLabel::OnDraw>(area, "draw", this);
     TControl::SetBounds(0, 0, 65, 17);
@@ -18,6 +20,7 @@ TRzLabel::~TRzLabel() = default;
 
 void TRzLabel::SetCaption(const std::string& caption) {
     caption_ = caption;
+    tv_accessible_area_set_name(TV_ACCESSIBLE_AREA(Widget()), caption.c_str());
     Changed();
 }
 

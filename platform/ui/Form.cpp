@@ -166,7 +166,11 @@ void TForm::ApplyStyle() {
     GtkWindow* w = Window();
     bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
     gtk_window_set_resizable(w, sizeable);
-    if (borderStyle_ == bsDialog) gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (borderStyle_ == bsDialog) {
+        gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DIALOG);
+        // The toolkit calls only its own dialog class a dialog; say what this window is.
+        atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(w)), ATK_ROLE_DIALOG);
+    }
     if (borderStyle_ == bsNone) gtk_window_set_decorated(w, FALSE);
     gtk_window_set_deletable(w, (borderIcons_ & biSystemMenu) != 0);
     gtk_window_set_keep_above(w, formStyle_ == fsStayOnTop);

@@ -13,6 +13,7 @@ from harness import Session, wait_until  # noqa: E402
 from reportserver import ReportServer  # noqa: E402
 
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 CLOCK = re.compile(r"^\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d:\d\d$")
 
@@ -32,6 +33,7 @@ class Accessibility(unittest.TestCase):
         cls.server = ReportServer().__enter__()
         cls.app = cls.session.start_program(report_host=cls.server.host, env={"NO_AT_BRIDGE": "0"})
         cls.app.wait_for(lambda st: st.form("Form_Main", visible=True))
+        cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
         os.environ["DISPLAY"] = cls.session.display_name
         desktop = pyatspi.Registry.getDesktop(0)
         cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == "telvane"), None), 30,
@@ -43,6 +45,10 @@ class Accessibility(unittest.TestCase):
         cls.session.__exit__(None, None, None)
 
     def find(self, role, name=None, root=None):
+        # The library keeps a cache of the tree that its events update: let them in first.
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
         for acc in walk(root or self.root):
             if acc.getRole() == role and (name is None or acc.name == name):
                 return acc
@@ -62,6 +68,26 @@ class Accessibility(unittest.TestCase):
         clock = bar.getChildAtIndex(4)
         first = wait_until(lambda: CLOCK.match(clock.name) and clock.name, 10, message="the clock's text")
         wait_until(lambda: clock.name != first, 10, message="the clock's next text")
+
+    def test_the_question_is_a_dialog_whose_buttons_can_be_pressed(self):
+        for button, answered_ok in (("取消", False), ("确定", True)):
+            self.session.send_delete(self.main)
+            dialog = wait_until(lambda: self.find(pyatspi.ROLE_DIALOG, "Telvane"), 20,
+                                message="the question on the accessibility bus")
+            labels = [a.name for a in walk(dialog) if a.getRole() == pyatspi.ROLE_LABEL]
+            self.assertIn("确认退出系统？", labels)
+            self.assertIn("提示：", labels)
+            buttons = {a.name: a for a in walk(dialog) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON}
+            self.assertEqual(set(buttons), {"确定", "取消"})
+            action = buttons[button].queryAction()
+            self.assertEqual(action.getName(0), "click")
+            action.doAction(0)
+            if answered_ok:
+                self.assertEqual(self.app.wait_exit(20), 0)
+            else:
+                self.app.wait_for(lambda st: st.form("Form_MessageBox") is None,
+                                  message="the question answered through its Cancel button")
+                self.assertTrue(self.app.running())
 
 
 if __name__ == "__main__":

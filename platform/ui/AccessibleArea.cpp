@@ -1,0 +1,112 @@
+#include "AccessibleArea.h"
+
+#include <gtk/gtk-a11y.h>
+
+struct _TvAccessibleArea {
+    GtkDrawingArea parent_instance;
+    AtkRole role;
+    TvAccessibleAction action;
+    gpointer action_data;
+};
+
+G_DEFINE_TYPE(TvAccessibleArea, tv_accessible_area, GTK_TYPE_DRAWING_AREA)
+
+namespace {
+
+struct AreaAccessible {
+    GtkWidgetAccessible parent_instance;
+};
+struct AreaAccessibleClass {
+    GtkWidgetAccessibleClass parent_class;
+};
+
+GType area_accessible_get_type();
+
+TvAccessibleArea* area_of(AtkObject* obj) {
+    GtkWidget* w = gtk_accessible_get_widget(GTK_ACCESSIBLE(obj));
+    return w && TV_IS_ACCESSIBLE_AREA(w) ? TV_ACCESSIBLE_AREA(w) : nullptr;
+}
+
+gboolean do_action(AtkAction* action, gint i) {
+    TvAccessibleArea* area = area_of(ATK_OBJECT(action));
+    if (i != 0 || !area || !area->action || !gtk_widget_is_sensitive(GTK_WIDGET(area)))
+        return FALSE;
+    // Not from within the accessibility call: the click may open or close windows.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            auto* a = TV_ACCESSIBLE_AREA(p);
+            if (a->action) a->action(a->action_data);
+            g_object_unref(a);
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(area), nullptr);
+    return TRUE;
+}
+
+gint get_n_actions(AtkAction* action) {
+    TvAccessibleArea* area = area_of(ATK_OBJECT(action));
+    return area && area->action ? 1 : 0;
+}
+
+const gchar* get_action_name(AtkAction*, gint i) {
+    return i == 0 ? "click" : nullptr;
+}
+
+void action_init(gpointer g_iface, gpointer) {
+    auto* iface = static_cast<AtkActionIface*>(g_iface);
+    iface->do_action = do_action;
+    iface->get_n_actions = get_n_actions;
+    iface->get_name = get_action_name;
+}
+
+void area_accessible_initialize(AtkObject* obj, gpointer data) {
+    ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)))->initialize(obj, data);
+    if (GTK_IS_WIDGET(data) && TV_IS_ACCESSIBLE_AREA(data))
+        atk_object_set_role(obj, TV_ACCESSIBLE_AREA(data)->role);
+}
+
+void area_accessible_class_init(gpointer klass, gpointer) {
+    ATK_OBJECT_CLASS(klass)->initialize = area_accessible_initialize;
+}
+
+GType area_accessible_get_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(AreaAccessibleClass);
+        info.class_init = area_accessible_class_init;
+        info.instance_size = sizeof(AreaAccessible);
+        type = g_type_register_static(GTK_TYPE_WIDGET_ACCESSIBLE, "TvAccessibleAreaAccessible",
+                                      &info, GTypeFlags(0));
+        GInterfaceInfo action{action_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+    }
+    return type;
+}
+
+} // namespace
+
+static void tv_accessible_area_init(TvAccessibleArea* area) {
+    area->role = ATK_ROLE_UNKNOWN;
+}
+
+static void tv_accessible_area_class_init(TvAccessibleAreaClass* klass) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), area_accessible_get_type());
+}
+
+GtkWidget* tv_accessible_area_new(AtkRole role) {
+    auto* area = TV_ACCESSIBLE_AREA(g_object_new(TV_TYPE_ACCESSIBLE_AREA, nullptr));
+    area->role = role;
+    return GTK_WIDGET(area);
+}
+
+void tv_accessible_area_set_name(TvAccessibleArea* area, const char* name) {
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(area)), name ? name : "");
+}
+
+void tv_accessible_area_set_action(TvAccessibleArea* area, TvAccessibleAction action,
+                                   gpointer data) {
+    area->action = action;
+    area->action_data = data;
+}
