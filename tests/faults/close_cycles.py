@@ -31,6 +31,8 @@ def main():
     ap.add_argument("--cycles", type=int, default=500)
     ap.add_argument("--binary", default=os.path.join(HERE, "..", "..", "build", "telvane-testhost"))
     ap.add_argument("--limit-mb", type=float, default=2.0)
+    ap.add_argument("--leaks-only", action="store_true",
+                    help="judge only the leak report (a sanitizer build holds freed memory back)")
     args = ap.parse_args()
     env = {"LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan-system-libraries.supp")
            + ":print_suppressions=0"}
@@ -72,8 +74,9 @@ def main():
           f"({seconds / args.cycles * 1000:.0f} ms each), then OK")
     print(f"private memory (anonymous) after the first: {first / 1024:.1f} MB, after the last: {last / 1024:.1f} MB, "
           f"growth {growth_mb:+.2f} MB (limit {args.limit_mb} MB)")
-    print(f"exit status {status}" + ("; LeakSanitizer reported leaks" if leaks else ""))
-    ok = status == 0 and growth_mb <= args.limit_mb and not leaks
+    print(f"exit status {status}; " + ("LeakSanitizer reported leaks" if leaks else
+                                           "no leak reported" if "ASAN_OPTIONS" in os.environ else ""))
+    ok = status == 0 and (args.leaks_only or growth_mb <= args.limit_mb) and not leaks
     if leaks:
         print(app.stderr()[-4000:])
     return 0 if ok else 1
