@@ -27,8 +27,13 @@ class Timeout(AssertionError):
     pass
 
 
+# A slower build (the sanitizers) stretches every deadline by this factor.
+TIMEOUT_SCALE = float(os.environ.get("TELVANE_TEST_TIMEOUT_SCALE", "1") or 1)
+
+
 def wait_until(predicate, timeout=20.0, interval=0.05, message="condition"):
     """Polls predicate until it returns something true; returns that value."""
+    timeout *= TIMEOUT_SCALE
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -126,6 +131,7 @@ class Program:
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=20.0):
+        timeout *= TIMEOUT_SCALE
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
