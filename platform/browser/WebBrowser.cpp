@@ -38,6 +38,7 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
 }
 
 TWebBrowser::~TWebBrowser() {
+    if (pendingIdle_) g_source_remove(pendingIdle_);
     host_.reset();
     if (--g_browsers == 0) {
         // The last pane goes with the program: so do the windows and downloads it started.
@@ -109,7 +110,34 @@ void TWebBrowser::Navigate2(const std::string& url) {
     bool ok = !web || (host && *host);
     g_uri_unref(uri);
     if (!ok) throw std::runtime_error("Cannot open the address " + url + ": it names no host");
+    // Starting the engine's web process (in its sandbox) holds this thread up for a while: when
+    // the window is still to be shown, it starts once the window's first frame is drawn.
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    if (GTK_IS_WINDOW(top) && !gtk_widget_get_mapped(top) && pendingUri_.empty()) {
+        pendingUri_ = url;
+        pendingToplevel_ = top;
+        pendingDraw_ = signals_.Connect<&TWebBrowser::OnToplevelDrawn>(top, "draw", this, true);
+        return;
+    }
     webkit_web_view_load_uri(view_, url.c_str());
+}
+
+gboolean TWebBrowser::OnToplevelDrawn(GtkWidget* top, cairo_t*) {
+    g_signal_handler_disconnect(top, pendingDraw_);
+    pendingDraw_ = 0;
+    if (!pendingIdle_)
+        pendingIdle_ =
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE, &TWebBrowser::StartPendingLoad, this, nullptr);
+    return FALSE;
+}
+
+gboolean TWebBrowser::StartPendingLoad(gpointer self) {
+    auto* b = static_cast<TWebBrowser*>(self);
+    b->pendingIdle_ = 0;
+    std::string uri = std::move(b->pendingUri_);
+    b->pendingUri_.clear();
+    if (!uri.empty()) webkit_web_view_load_uri(b->view_, uri.c_str());
+    return G_SOURCE_REMOVE;
 }
 
 bool TWebBrowser::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {

@@ -43,7 +43,14 @@ private:
     void PaintBorder(cairo_t* cr, double width, double height);
     void OnFrameGrabFocus(GtkWidget*);
     gboolean OnFrameFocusIn(GtkWidget*, GdkEventFocus*);
+    gboolean OnToplevelDrawn(GtkWidget*, cairo_t*);
+    static gboolean StartPendingLoad(gpointer self);
     GtkWidget* frame_ = nullptr;
+    // An address handed over before the window was first drawn, and what waits for that.
+    std::string pendingUri_;
+    GtkWidget* pendingToplevel_ = nullptr;
+    gulong pendingDraw_ = 0;
+    guint pendingIdle_ = 0;
     bool border_ = true;
 };
 
