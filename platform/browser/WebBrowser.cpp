@@ -93,6 +93,11 @@ gboolean TWebBrowser::OnFrameFocusIn(GtkWidget*, GdkEventFocus*) {
     return FALSE;
 }
 
+namespace {
+// The longest a load waits for the window's first frame.
+constexpr guint kLatestStartMs = 300;
+} // namespace
+
 void TWebBrowser::Navigate2(const std::string& url) {
     // The engine takes any text and fails later; an address it could never load is refused here,
     // where the caller can still hear of it.
@@ -117,6 +122,8 @@ void TWebBrowser::Navigate2(const std::string& url) {
         pendingUri_ = url;
         pendingToplevel_ = top;
         pendingDraw_ = signals_.Connect<&TWebBrowser::OnToplevelDrawn>(top, "draw", this, true);
+        // A window that is never drawn (covered, on another desktop) must still get its page.
+        pendingIdle_ = g_timeout_add(kLatestStartMs, &TWebBrowser::StartPendingLoad, this);
         return;
     }
     webkit_web_view_load_uri(view_, url.c_str());
@@ -125,15 +132,19 @@ void TWebBrowser::Navigate2(const std::string& url) {
 gboolean TWebBrowser::OnToplevelDrawn(GtkWidget* top, cairo_t*) {
     g_signal_handler_disconnect(top, pendingDraw_);
     pendingDraw_ = 0;
-    if (!pendingIdle_)
-        pendingIdle_ =
-            g_idle_add_full(G_PRIORITY_HIGH_IDLE, &TWebBrowser::StartPendingLoad, this, nullptr);
+    if (pendingIdle_) g_source_remove(pendingIdle_);
+    pendingIdle_ =
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, &TWebBrowser::StartPendingLoad, this, nullptr);
     return FALSE;
 }
 
 gboolean TWebBrowser::StartPendingLoad(gpointer self) {
     auto* b = static_cast<TWebBrowser*>(self);
     b->pendingIdle_ = 0;
+    if (b->pendingDraw_) {
+        g_signal_handler_disconnect(b->pendingToplevel_, b->pendingDraw_);
+        b->pendingDraw_ = 0;
+    }
     std::string uri = std::move(b->pendingUri_);
     b->pendingUri_.clear();
     if (!uri.empty()) webkit_web_view_load_uri(b->view_, uri.c_str());
