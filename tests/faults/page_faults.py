@@ -37,8 +37,8 @@ class Faults:
         wait_until(lambda: pane(self.app)["viewFocus"], 10)
         self.s.key("Return")
 
-    def serve(self, spec):
-        self.server.route("/Vantrel", spec)
+    def serve(self, answer):
+        self.server.route("/Vantrel", answer)
 
     def loaded_lab(self, mark):
         wait_loaded(self.app, 60, path="/Vantrel", title="Browser lab", errorPage="")

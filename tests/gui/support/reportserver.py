@@ -118,16 +118,16 @@ class Response:
         self.hold_body = hold_body
 
     @classmethod
-    def of(cls, spec):
-        if isinstance(spec, Response):
-            return spec
-        if isinstance(spec, (str, bytes)):
-            return cls(spec)
-        if isinstance(spec, int):
-            return cls(status=spec)
-        if isinstance(spec, dict):
-            return cls(**spec)
-        raise TypeError("not a response spec: %r" % (spec,))
+    def of(cls, answer):
+        if isinstance(answer, Response):
+            return answer
+        if isinstance(answer, (str, bytes)):
+            return cls(answer)
+        if isinstance(answer, int):
+            return cls(status=answer)
+        if isinstance(answer, dict):
+            return cls(**answer)
+        raise TypeError("not a response: %r" % (answer,))
 
 
 def _not_found(_request):
@@ -321,9 +321,9 @@ class ReportServer:
 
     # --- routes -----------------------------------------------------------------------------
 
-    def route(self, path, spec):
-        """Set (or replace) what path answers; spec as in Response.of() or a callable."""
-        self.routes[path] = spec
+    def route(self, path, answer):
+        """Set (or replace) what path answers; answer as in Response.of() or a callable."""
+        self.routes[path] = answer
 
     def require_basic_auth(self, path, user, password, realm="Telvane"):
         """Answer 401 on path unless the request carries these Basic credentials."""
@@ -335,10 +335,10 @@ class ReportServer:
         if auth is not None and request.headers.get("Authorization") != auth[0]:
             return Response("<h1>401</h1>", status=401,
                             headers={"WWW-Authenticate": 'Basic realm="%s"' % auth[1]})
-        spec = self.routes.get(request.path)
-        if spec is None:
-            spec = self.routes.get(request.route, _not_found)
-        return spec(request) if callable(spec) else spec
+        answer = self.routes.get(request.path)
+        if answer is None:
+            answer = self.routes.get(request.route, _not_found)
+        return answer(request) if callable(answer) else answer
 
     # --- the record -------------------------------------------------------------------------
 
