@@ -103,7 +103,10 @@ SkinnedForm::~SkinnedForm() {
     if (followUp_) g_source_remove(followUp_);
     if (hoverTimer_) g_source_remove(hoverTimer_);
     signals_.DisconnectAll();
-    if (TvAlignBox* box = form_->ClientBox()) tv_align_box_set_painter(box, nullptr, nullptr);
+    if (TvAlignBox* box = form_->ClientBox()) {
+        tv_align_box_set_painter(box, nullptr, nullptr);
+        tv_align_box_set_extra_accessibles(box, nullptr);
+    }
 }
 
 void SkinnedForm::TakeOver() {
@@ -142,6 +145,7 @@ void SkinnedForm::ApplyFrame() {
     bool wasNormal = form_->WindowState() == ui::wsNormal;
     form_->SetFrameInsets(in.left, in.top, in.right, in.bottom);
     framed_ = true;
+    ExposeButtons();
     // A centred window stays centred around its larger size.
     ui::TPosition pos = form_->Position();
     if (wasNormal && gtk_widget_get_realized(form_->Widget()) &&
@@ -209,6 +213,7 @@ void SkinnedForm::Restore() {
             r.control->SetPainter(nullptr);
     controls_.clear();
     tv_align_box_set_painter(form_->ClientBox(), nullptr, nullptr);
+    tv_align_box_set_extra_accessibles(form_->ClientBox(), nullptr);
     if (framed_) form_->SetFrameInsets(0, 0, 0, 0);
     framed_ = false;
     form_->SetColor(oldColor_);
@@ -424,6 +429,47 @@ gboolean SkinnedForm::OnButtonRelease(GtkWidget* box, GdkEventButton* e) {
     return TRUE;
 }
 
+namespace {
+const char* AccessibleName(CaptionButtonKind k) {
+    switch (k) {
+    case CaptionButtonKind::Close:
+        return "Close";
+    case CaptionButtonKind::Maximize:
+        return "Maximize";
+    case CaptionButtonKind::Restore:
+        return "Restore";
+    case CaptionButtonKind::Minimize:
+        return "Minimize";
+    }
+    return "";
+}
+} // namespace
+
+void SkinnedForm::ExposeButtons() {
+    presses_.clear();
+    GPtrArray* objects = g_ptr_array_new_with_free_func(g_object_unref);
+    for (const PlacedCaptionButton& b : Buttons()) {
+        presses_.push_back(
+            std::make_unique<std::pair<SkinnedForm*, CaptionButtonKind>>(this, b.kind));
+        g_ptr_array_add(
+            objects, tv_accessible_button_new(
+                         AccessibleName(b.kind),
+                         [](gpointer d) {
+                             auto* p = static_cast<std::pair<SkinnedForm*, CaptionButtonKind>*>(d);
+                             ui::Guarded([p] { p->first->PressKind(p->second); });
+                         },
+                         presses_.back().get()));
+    }
+    tv_align_box_set_extra_accessibles(form_->ClientBox(), objects);
+    g_ptr_array_unref(objects);
+}
+
+void SkinnedForm::PressKind(CaptionButtonKind kind) {
+    std::vector<PlacedCaptionButton> buttons = Buttons();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].kind == kind) return Press(int(i));
+}
+
 void SkinnedForm::Press(int index) {
     std::vector<PlacedCaptionButton> buttons = Buttons();
     if (index < 0 || index >= int(buttons.size())) return;
@@ -531,6 +577,7 @@ void SkinnedForm::OnRedrawNeeded(GObject*, GParamSpec*) {
 
 gboolean SkinnedForm::OnWindowState(GtkWidget*, GdkEventWindowState*) {
     hot_ = -1;
+    if (framed_) ExposeButtons(); // maximise and restore trade places
     gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
     return FALSE;
 }

@@ -72,6 +72,9 @@ private:
     void SetHot(int index);
     void UpdateCursor(FrameHit hit);
     void Press(int index);
+    // Tells assistive technologies about the caption buttons now drawn.
+    void ExposeButtons();
+    void PressKind(CaptionButtonKind kind);
 
     ui::TForm* form_;
     TSkinData* data_;
@@ -93,6 +96,8 @@ private:
     std::vector<ControlRecord> controls_;
     ui::GObjectPtr<GdkPixbuf> icon_;
     bool iconLooked_ = false;
+    // What the accessible caption buttons press (they outlive a rebuild only as dead objects).
+    std::vector<std::unique_ptr<std::pair<SkinnedForm*, CaptionButtonKind>>> presses_;
 };
 
 } // namespace telvane::skin

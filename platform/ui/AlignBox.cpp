@@ -1,8 +1,12 @@
 #include "AlignBox.h"
 
+#include <gtk/gtk-a11y.h>
+
 #include <vector>
 
 namespace {
+GType box_accessible_get_type();
+
 struct Child {
     GtkWidget* widget;
     TvAlign align;
@@ -18,6 +22,7 @@ struct _TvAlignBox {
     GdkRGBA background;
     TvAlignBoxPaintFunc painter;
     gpointer painter_data;
+    GPtrArray* extras; // AtkObject*
 };
 
 G_DEFINE_TYPE(TvAlignBox, tv_align_box, GTK_TYPE_CONTAINER)
@@ -36,6 +41,7 @@ static void tv_align_box_init(TvAlignBox* box) {
 
 static void tv_align_box_finalize(GObject* obj) {
     TvAlignBox* box = TV_ALIGN_BOX(obj);
+    if (box->extras) g_ptr_array_unref(box->extras);
     delete box->children;
     box->children = nullptr;
     G_OBJECT_CLASS(tv_align_box_parent_class)->finalize(obj);
@@ -227,6 +233,145 @@ static void tv_align_box_class_init(TvAlignBoxClass* klass) {
     cc->remove = tv_align_box_remove;
     cc->forall = tv_align_box_forall;
     cc->child_type = tv_align_box_child_type;
+    gtk_widget_class_set_accessible_type(wc, box_accessible_get_type());
+}
+
+// --- accessibility ------------------------------------------------------------------------
+
+namespace {
+
+struct BoxAccessible {
+    GtkContainerAccessible parent_instance;
+};
+struct BoxAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+AtkObjectClass* g_box_parent = nullptr;
+
+TvAlignBox* box_of(AtkObject* obj) {
+    GtkWidget* w = gtk_accessible_get_widget(GTK_ACCESSIBLE(obj));
+    return w && TV_IS_ALIGN_BOX(w) ? TV_ALIGN_BOX(w) : nullptr;
+}
+
+gint box_n_children(AtkObject* obj) {
+    gint n = g_box_parent->get_n_children(obj);
+    TvAlignBox* box = box_of(obj);
+    return n + (box && box->extras ? gint(box->extras->len) : 0);
+}
+
+AtkObject* box_ref_child(AtkObject* obj, gint i) {
+    gint n = g_box_parent->get_n_children(obj);
+    if (i < n) return g_box_parent->ref_child(obj, i);
+    TvAlignBox* box = box_of(obj);
+    if (!box || !box->extras || guint(i - n) >= box->extras->len) return nullptr;
+    return ATK_OBJECT(g_object_ref(g_ptr_array_index(box->extras, guint(i - n))));
+}
+
+void box_accessible_class_init(gpointer klass, gpointer) {
+    g_box_parent = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
+    ATK_OBJECT_CLASS(klass)->get_n_children = box_n_children;
+    ATK_OBJECT_CLASS(klass)->ref_child = box_ref_child;
+}
+
+GType box_accessible_get_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(BoxAccessibleClass);
+        info.class_init = box_accessible_class_init;
+        info.instance_size = sizeof(BoxAccessible);
+        type = g_type_register_static(GTK_TYPE_CONTAINER_ACCESSIBLE, "TvAlignBoxAccessible", &info,
+                                      GTypeFlags(0));
+    }
+    return type;
+}
+
+// A push button that exists only as drawing: its name and its press.
+struct ButtonObject {
+    AtkObject parent_instance;
+    void (*action)(gpointer);
+    gpointer data;
+};
+struct ButtonObjectClass {
+    AtkObjectClass parent_class;
+};
+
+gboolean button_do_action(AtkAction* a, gint i) {
+    auto* b = reinterpret_cast<ButtonObject*>(a);
+    if (i != 0 || !b->action) return FALSE;
+    // Not from within the accessibility call: the press may ask a question.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            auto* b = static_cast<ButtonObject*>(p);
+            if (b->action) b->action(b->data);
+            g_object_unref(b);
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(b), nullptr);
+    return TRUE;
+}
+gint button_n_actions(AtkAction*) {
+    return 1;
+}
+const gchar* button_action_name(AtkAction*, gint i) {
+    return i == 0 ? "click" : nullptr;
+}
+
+void button_action_init(gpointer g_iface, gpointer) {
+    auto* iface = static_cast<AtkActionIface*>(g_iface);
+    iface->do_action = button_do_action;
+    iface->get_n_actions = button_n_actions;
+    iface->get_name = button_action_name;
+}
+
+GType button_object_get_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(ButtonObjectClass);
+        info.instance_size = sizeof(ButtonObject);
+        type = g_type_register_static(ATK_TYPE_OBJECT, "TvAccessibleButton", &info, GTypeFlags(0));
+        GInterfaceInfo action{button_action_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+    }
+    return type;
+}
+
+} // namespace
+
+AtkObject* tv_accessible_button_new(const char* name, void (*action)(gpointer data),
+                                    gpointer data) {
+    auto* b = static_cast<ButtonObject*>(g_object_new(button_object_get_type(), nullptr));
+    b->action = action;
+    b->data = data;
+    atk_object_set_role(ATK_OBJECT(b), ATK_ROLE_PUSH_BUTTON);
+    atk_object_set_name(ATK_OBJECT(b), name);
+    return ATK_OBJECT(b);
+}
+
+void tv_align_box_set_extra_accessibles(TvAlignBox* box, GPtrArray* objects) {
+    AtkObject* self = gtk_widget_get_accessible(GTK_WIDGET(box));
+    gint first = g_box_parent ? g_box_parent->get_n_children(self) : 0;
+    if (box->extras) {
+        GPtrArray* old = box->extras;
+        box->extras = nullptr;
+        for (guint i = old->len; i-- > 0;) {
+            auto* b = static_cast<ButtonObject*>(g_ptr_array_index(old, i));
+            b->action = nullptr; // a press still queued must not reach a form that moved on
+            g_signal_emit_by_name(self, "children-changed::remove", first + gint(i), b);
+        }
+        g_ptr_array_unref(old);
+    }
+    if (objects && objects->len) {
+        box->extras = g_ptr_array_new_with_free_func(g_object_unref);
+        for (guint i = 0; i < objects->len; ++i) {
+            auto* o = ATK_OBJECT(g_ptr_array_index(objects, i));
+            atk_object_set_parent(o, self);
+            g_ptr_array_add(box->extras, g_object_ref(o));
+            g_signal_emit_by_name(self, "children-changed::add", first + gint(i), o);
+        }
+    }
 }
 
 GtkWidget* tv_align_box_new(void) {

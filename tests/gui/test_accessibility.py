@@ -69,6 +69,20 @@ class Accessibility(unittest.TestCase):
         first = wait_until(lambda: CLOCK.match(clock.name) and clock.name, 10, message="the clock's text")
         wait_until(lambda: clock.name != first, 10, message="the clock's next text")
 
+    def test_caption_buttons_of_the_skin_are_named_buttons_and_close_asks(self):
+        frame = wait_until(lambda: self.find(pyatspi.ROLE_FRAME, "Telvane"), 20)
+        buttons = wait_until(lambda: {a.name: a for a in walk(frame)
+                                      if a.getRole() == pyatspi.ROLE_PUSH_BUTTON}, 20,
+                             message="the caption buttons")
+        # The window opens maximised: its middle button restores.
+        self.assertEqual(set(buttons), {"Minimize", "Restore", "Close"})
+        buttons["Close"].queryAction().doAction(0)
+        self.app.wait_for(lambda st: st.form("Form_MessageBox", visible=True),
+                          message="the question after the skin's Close")
+        self.session.key("Escape")
+        self.app.wait_for(lambda st: st.form("Form_MessageBox") is None)
+        self.assertTrue(self.app.running())
+
     def test_the_question_is_a_dialog_whose_buttons_can_be_pressed(self):
         for button, answered_ok in (("取消", False), ("确定", True)):
             self.session.send_delete(self.main)
