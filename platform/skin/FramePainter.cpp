@@ -2,6 +2,7 @@
 
 #include "ControlPainters.h"
 #include "SkinData.h"
+#include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Probe.h"
 #include "platform/ui/StatusBar.h"
 
@@ -105,7 +106,7 @@ SkinnedForm::~SkinnedForm() {
     signals_.DisconnectAll();
     if (TvAlignBox* box = form_->ClientBox()) {
         tv_align_box_set_painter(box, nullptr, nullptr);
-        tv_align_box_set_extra_accessibles(box, nullptr);
+        WithdrawButtons();
     }
 }
 
@@ -213,7 +214,7 @@ void SkinnedForm::Restore() {
             r.control->SetPainter(nullptr);
     controls_.clear();
     tv_align_box_set_painter(form_->ClientBox(), nullptr, nullptr);
-    tv_align_box_set_extra_accessibles(form_->ClientBox(), nullptr);
+    WithdrawButtons();
     if (framed_) form_->SetFrameInsets(0, 0, 0, 0);
     framed_ = false;
     form_->SetColor(oldColor_);
@@ -445,8 +446,17 @@ const char* AccessibleName(CaptionButtonKind k) {
 }
 } // namespace
 
-void SkinnedForm::ExposeButtons() {
+void SkinnedForm::WithdrawButtons() {
+    // A press still queued must not reach what is gone.
+    for (auto& b : exposed_)
+        tv_accessible_button_disarm(b.get());
+    exposed_.clear();
     presses_.clear();
+    if (TvAlignBox* box = form_->ClientBox()) tv_align_box_set_extra_accessibles(box, nullptr);
+}
+
+void SkinnedForm::ExposeButtons() {
+    WithdrawButtons();
     GPtrArray* objects = g_ptr_array_new_with_free_func(g_object_unref);
     for (const PlacedCaptionButton& b : Buttons()) {
         presses_.push_back(
@@ -459,6 +469,8 @@ void SkinnedForm::ExposeButtons() {
                              ui::Guarded([p] { p->first->PressKind(p->second); });
                          },
                          presses_.back().get()));
+        exposed_.emplace_back(
+            ATK_OBJECT(g_object_ref(g_ptr_array_index(objects, objects->len - 1))));
     }
     tv_align_box_set_extra_accessibles(form_->ClientBox(), objects);
     g_ptr_array_unref(objects);

@@ -74,6 +74,7 @@ private:
     void Press(int index);
     // Tells assistive technologies about the caption buttons now drawn.
     void ExposeButtons();
+    void WithdrawButtons();
     void PressKind(CaptionButtonKind kind);
 
     ui::TForm* form_;
@@ -98,6 +99,7 @@ private:
     bool iconLooked_ = false;
     // What the accessible caption buttons press (they outlive a rebuild only as dead objects).
     std::vector<std::unique_ptr<std::pair<SkinnedForm*, CaptionButtonKind>>> presses_;
+    std::vector<ui::GObjectPtr<AtkObject>> exposed_;
 };
 
 } // namespace telvane::skin

@@ -2,11 +2,47 @@
 
 #include <gtk/gtk-a11y.h>
 
+namespace {
+
+// What a "click" through assistive technologies does.
+struct ActionSlot {
+    TvAccessibleAction action = nullptr;
+    gpointer data = nullptr;
+};
+
+// Runs the slot's action from the loop, not from within the accessibility call: it may open or
+// close windows. The slot is read when it runs, so a disarmed one does nothing.
+void RunLater(gpointer owner, ActionSlot* slot) {
+    struct Pending {
+        GObject* owner;
+        ActionSlot* slot;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            auto* pending = static_cast<Pending*>(p);
+            if (pending->slot->action) pending->slot->action(pending->slot->data);
+            g_object_unref(pending->owner);
+            delete pending;
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{G_OBJECT(g_object_ref(owner)), slot}, nullptr);
+}
+
+gint one_action(AtkAction*) {
+    return 1;
+}
+
+const gchar* get_action_name(AtkAction*, gint i) {
+    return i == 0 ? "click" : nullptr;
+}
+
+} // namespace
+
 struct _TvAccessibleArea {
     GtkDrawingArea parent_instance;
     AtkRole role;
-    TvAccessibleAction action;
-    gpointer action_data;
+    ActionSlot slot;
 };
 
 G_DEFINE_TYPE(TvAccessibleArea, tv_accessible_area, GTK_TYPE_DRAWING_AREA)
@@ -29,28 +65,15 @@ TvAccessibleArea* area_of(AtkObject* obj) {
 
 gboolean do_action(AtkAction* action, gint i) {
     TvAccessibleArea* area = area_of(ATK_OBJECT(action));
-    if (i != 0 || !area || !area->action || !gtk_widget_is_sensitive(GTK_WIDGET(area)))
+    if (i != 0 || !area || !area->slot.action || !gtk_widget_is_sensitive(GTK_WIDGET(area)))
         return FALSE;
-    // Not from within the accessibility call: the click may open or close windows.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-            auto* a = TV_ACCESSIBLE_AREA(p);
-            if (a->action) a->action(a->action_data);
-            g_object_unref(a);
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(area), nullptr);
+    RunLater(area, &area->slot);
     return TRUE;
 }
 
 gint get_n_actions(AtkAction* action) {
     TvAccessibleArea* area = area_of(ATK_OBJECT(action));
-    return area && area->action ? 1 : 0;
-}
-
-const gchar* get_action_name(AtkAction*, gint i) {
-    return i == 0 ? "click" : nullptr;
+    return area && area->slot.action ? 1 : 0;
 }
 
 void action_init(gpointer g_iface, gpointer) {
@@ -107,6 +130,57 @@ void tv_accessible_area_set_name(TvAccessibleArea* area, const char* name) {
 
 void tv_accessible_area_set_action(TvAccessibleArea* area, TvAccessibleAction action,
                                    gpointer data) {
-    area->action = action;
-    area->action_data = data;
+    area->slot = {action, data};
+}
+
+namespace {
+
+struct ButtonObject {
+    AtkObject parent_instance;
+    ActionSlot slot;
+};
+struct ButtonObjectClass {
+    AtkObjectClass parent_class;
+};
+
+gboolean button_do_action(AtkAction* a, gint i) {
+    auto* b = reinterpret_cast<ButtonObject*>(a);
+    if (i != 0 || !b->slot.action) return FALSE;
+    RunLater(b, &b->slot);
+    return TRUE;
+}
+
+void button_action_init(gpointer g_iface, gpointer) {
+    auto* iface = static_cast<AtkActionIface*>(g_iface);
+    iface->do_action = button_do_action;
+    iface->get_n_actions = one_action;
+    iface->get_name = get_action_name;
+}
+
+GType button_object_get_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(ButtonObjectClass);
+        info.instance_size = sizeof(ButtonObject);
+        type = g_type_register_static(ATK_TYPE_OBJECT, "TvAccessibleButton", &info, GTypeFlags(0));
+        GInterfaceInfo action{button_action_init, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+    }
+    return type;
+}
+
+} // namespace
+
+AtkObject* tv_accessible_button_new(const char* name, TvAccessibleAction action, gpointer data) {
+    auto* b = static_cast<ButtonObject*>(g_object_new(button_object_get_type(), nullptr));
+    b->slot = {action, data};
+    atk_object_set_role(ATK_OBJECT(b), ATK_ROLE_PUSH_BUTTON);
+    atk_object_set_name(ATK_OBJECT(b), name);
+    return ATK_OBJECT(b);
+}
+
+void tv_accessible_button_disarm(AtkObject* button) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(button, button_object_get_type()))
+        reinterpret_cast<ButtonObject*>(button)->slot = {};
 }

@@ -17,4 +17,9 @@ void tv_accessible_area_set_name(TvAccessibleArea* area, const char* name);
 void tv_accessible_area_set_action(TvAccessibleArea* area, TvAccessibleAction action,
                                    gpointer data);
 
+// A push button that exists only as drawing (a skin's caption button): its name and its press.
+AtkObject* tv_accessible_button_new(const char* name, TvAccessibleAction action, gpointer data);
+// From now on its press does nothing (what it pressed is gone).
+void tv_accessible_button_disarm(AtkObject* button);
+
 G_END_DECLS

@@ -286,69 +286,7 @@ GType box_accessible_get_type() {
     return type;
 }
 
-// A push button that exists only as drawing: its name and its press.
-struct ButtonObject {
-    AtkObject parent_instance;
-    void (*action)(gpointer);
-    gpointer data;
-};
-struct ButtonObjectClass {
-    AtkObjectClass parent_class;
-};
-
-gboolean button_do_action(AtkAction* a, gint i) {
-    auto* b = reinterpret_cast<ButtonObject*>(a);
-    if (i != 0 || !b->action) return FALSE;
-    // Not from within the accessibility call: the press may ask a question.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-            auto* b = static_cast<ButtonObject*>(p);
-            if (b->action) b->action(b->data);
-            g_object_unref(b);
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(b), nullptr);
-    return TRUE;
-}
-gint button_n_actions(AtkAction*) {
-    return 1;
-}
-const gchar* button_action_name(AtkAction*, gint i) {
-    return i == 0 ? "click" : nullptr;
-}
-
-void button_action_init(gpointer g_iface, gpointer) {
-    auto* iface = static_cast<AtkActionIface*>(g_iface);
-    iface->do_action = button_do_action;
-    iface->get_n_actions = button_n_actions;
-    iface->get_name = button_action_name;
-}
-
-GType button_object_get_type() {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info{};
-        info.class_size = sizeof(ButtonObjectClass);
-        info.instance_size = sizeof(ButtonObject);
-        type = g_type_register_static(ATK_TYPE_OBJECT, "TvAccessibleButton", &info, GTypeFlags(0));
-        GInterfaceInfo action{button_action_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
-    }
-    return type;
-}
-
 } // namespace
-
-AtkObject* tv_accessible_button_new(const char* name, void (*action)(gpointer data),
-                                    gpointer data) {
-    auto* b = static_cast<ButtonObject*>(g_object_new(button_object_get_type(), nullptr));
-    b->action = action;
-    b->data = data;
-    atk_object_set_role(ATK_OBJECT(b), ATK_ROLE_PUSH_BUTTON);
-    atk_object_set_name(ATK_OBJECT(b), name);
-    return ATK_OBJECT(b);
-}
 
 void tv_align_box_set_extra_accessibles(TvAlignBox* box, GPtrArray* objects) {
     AtkObject* self = gtk_widget_get_accessible(GTK_WIDGET(box));
@@ -356,11 +294,9 @@ void tv_align_box_set_extra_accessibles(TvAlignBox* box, GPtrArray* objects) {
     if (box->extras) {
         GPtrArray* old = box->extras;
         box->extras = nullptr;
-        for (guint i = old->len; i-- > 0;) {
-            auto* b = static_cast<ButtonObject*>(g_ptr_array_index(old, i));
-            b->action = nullptr; // a press still queued must not reach a form that moved on
-            g_signal_emit_by_name(self, "children-changed::remove", first + gint(i), b);
-        }
+        for (guint i = old->len; i-- > 0;)
+            g_signal_emit_by_name(self, "children-changed::remove", first + gint(i),
+                                  g_ptr_array_index(old, i));
         g_ptr_array_unref(old);
     }
     if (objects && objects->len) {

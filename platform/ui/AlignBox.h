@@ -35,8 +35,6 @@ void tv_align_box_set_painter(TvAlignBox* box, TvAlignBoxPaintFunc func, gpointe
 // Accessible objects for what the painter draws in the inset area (a skin's caption buttons),
 // listed after the children's; the box takes a reference to each. NULL or empty: none.
 void tv_align_box_set_extra_accessibles(TvAlignBox* box, GPtrArray* objects);
-// An accessible push button that runs action when assistive technologies press it.
-AtkObject* tv_accessible_button_new(const char* name, void (*action)(gpointer data), gpointer data);
 
 // Where the client area (inside the insets) lies, in the box's coordinates.
 void tv_align_box_get_client_rect(TvAlignBox* box, GdkRectangle* rect);

@@ -52,6 +52,13 @@ std::string FormatDateTime(std::string_view p, const DateTimeParts& t,
             continue;
         }
         int n = std::isalpha((unsigned char)c) ? RunLength(p, i) : 1;
+        // A numeric field of `width` digits at most (a single letter: no leading zero); letters
+        // beyond the longest form are copied as they are.
+        auto field = [&](int value, int width) {
+            AppendNumber(out, value, n >= width ? width : 1);
+            if (n > width) out.append(std::string(size_t(n - width), c));
+            lastWasHour = lc == 'h';
+        };
         switch (lc) {
         case 'y':
             if (n <= 2)
@@ -61,38 +68,22 @@ std::string FormatDateTime(std::string_view p, const DateTimeParts& t,
             lastWasHour = false;
             break;
         case 'm':
-            if (lastWasHour)
-                AppendNumber(out, t.minute, n >= 2 ? 2 : 1);
-            else
-                AppendNumber(out, t.month, n >= 2 ? 2 : 1);
-            if (n > 2)
-                out.append(std::string(size_t(n - 2), c)); // longer runs are not month names here
-            lastWasHour = false;
+            field(lastWasHour ? t.minute : t.month, 2);
             break;
         case 'd':
-            AppendNumber(out, t.day, n >= 2 ? 2 : 1);
-            if (n > 2) out.append(std::string(size_t(n - 2), c));
-            lastWasHour = false;
+            field(t.day, 2);
             break;
         case 'h':
-            AppendNumber(out, t.hour, n >= 2 ? 2 : 1);
-            if (n > 2) out.append(std::string(size_t(n - 2), c));
-            lastWasHour = true;
+            field(t.hour, 2);
             break;
         case 'n':
-            AppendNumber(out, t.minute, n >= 2 ? 2 : 1);
-            if (n > 2) out.append(std::string(size_t(n - 2), c));
-            lastWasHour = false;
+            field(t.minute, 2);
             break;
         case 's':
-            AppendNumber(out, t.second, n >= 2 ? 2 : 1);
-            if (n > 2) out.append(std::string(size_t(n - 2), c));
-            lastWasHour = false;
+            field(t.second, 2);
             break;
         case 'z':
-            AppendNumber(out, t.millisecond, n >= 3 ? 3 : 1);
-            if (n > 3) out.append(std::string(size_t(n - 3), c));
-            lastWasHour = false;
+            field(t.millisecond, 3);
             break;
         default:
             out.append(p.substr(i, size_t(n)));
