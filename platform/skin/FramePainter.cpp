@@ -295,12 +295,21 @@ void SkinnedForm::PaintThunk(TvAlignBox*, cairo_t* cr, gpointer self) {
 void SkinnedForm::Paint(cairo_t* cr) {
     const Skin& s = skin_->skin();
     const int w = Width(), h = Height();
+    FrameInsets in = FrameInsetsFor(s);
+    // Most redraws are inside the client area (the clock ticks every second): the frame's
+    // parts, the caption's text layout above all, are only made where the redraw reaches.
+    GdkRectangle clip{0, 0, w, h};
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return;
+    const GdkRectangle client{in.left, in.top, w - in.left - in.right, h - in.top - in.bottom};
+    const bool inClient = clip.x >= client.x && clip.y >= client.y &&
+                          clip.x + clip.width <= client.x + client.width &&
+                          clip.y + clip.height <= client.y + client.height;
+    if (inClient) return;
     const bool active = gtk_window_is_active(form_->Window());
     std::vector<PlacedCaptionButton> buttons = Buttons();
 
     // The border around the client area (its centre is the client's and stays unpainted).
     const SlicedImage& border = skin_->BorderImage(active);
-    FrameInsets in = FrameInsetsFor(s);
     if (cairo_surface_t* b = skin_->Border(active)) {
         cairo_save(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -311,7 +320,7 @@ void SkinnedForm::Paint(cairo_t* cr) {
                       {0, s.title.height, w, h - s.title.height});
         cairo_restore(cr);
     }
-    PaintTitle(cr, active, buttons);
+    if (clip.y < s.title.height) PaintTitle(cr, active, buttons);
 }
 
 void SkinnedForm::PaintTitle(cairo_t* cr, bool active,
