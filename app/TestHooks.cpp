@@ -1,5 +1,6 @@
 #include "TestHooks.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LayoutReader.h"
 #include "platform/ui/Probe.h"
@@ -99,7 +100,8 @@ gboolean WriteProbe(gpointer) {
         form.pop_back();
         json += form + ",\"components\":" + comps + "}";
     }
-    json += "]}";
+    json += "],\"sessionJoined\":";
+    json += Application && Application->SessionJoined() ? "true}" : "false}";
     std::string tmp = std::string(path) + ".tmp";
     g_file_set_contents(tmp.c_str(), json.c_str(), gssize(json.size()), nullptr);
     std::rename(tmp.c_str(), path);

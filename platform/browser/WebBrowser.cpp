@@ -5,6 +5,7 @@
 #include "PopupWindow.h"
 #include "SunkenFrame.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Probe.h"
 
 #include <stdexcept>
@@ -39,6 +40,7 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
 
 TWebBrowser::~TWebBrowser() {
     if (pendingIdle_) g_source_remove(pendingIdle_);
+    ReleaseStartup();
     host_.reset();
     if (--g_browsers == 0) {
         // The last pane goes with the program: so do the windows and downloads it started.
@@ -115,6 +117,15 @@ void TWebBrowser::Navigate2(const std::string& url) {
     bool ok = !web || (host && *host);
     g_uri_unref(uri);
     if (!ok) throw std::runtime_error("Cannot open the address " + url + ": it names no host");
+    // The program's first page is part of its start-up; the desktop session waits for it.
+    static bool firstPage = true;
+    if (firstPage && telvane::ui::Application) {
+        firstPage = false;
+        telvane::ui::Application->HoldStartup();
+        holdingStartup_ = true;
+        loadChanged_ =
+            signals_.Connect<&TWebBrowser::OnFirstLoadChanged>(view_, "load-changed", this);
+    }
     // Starting the engine's web process (in its sandbox) holds this thread up for a while: when
     // the window is still to be shown, it starts once the window's first frame is drawn.
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
@@ -136,6 +147,21 @@ gboolean TWebBrowser::OnToplevelDrawn(GtkWidget* top, cairo_t*) {
     pendingIdle_ =
         g_idle_add_full(G_PRIORITY_HIGH_IDLE, &TWebBrowser::StartPendingLoad, this, nullptr);
     return FALSE;
+}
+
+void TWebBrowser::OnFirstLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    // A failed load ends with "finished" too.
+    if (event == WEBKIT_LOAD_FINISHED) ReleaseStartup();
+}
+
+void TWebBrowser::ReleaseStartup() {
+    if (loadChanged_) {
+        g_signal_handler_disconnect(view_, loadChanged_);
+        loadChanged_ = 0;
+    }
+    if (!holdingStartup_) return;
+    holdingStartup_ = false;
+    if (telvane::ui::Application) telvane::ui::Application->ReleaseStartup();
 }
 
 gboolean TWebBrowser::StartPendingLoad(gpointer self) {

@@ -45,6 +45,10 @@ private:
     gboolean OnFrameFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnToplevelDrawn(GtkWidget*, cairo_t*);
     static gboolean StartPendingLoad(gpointer self);
+    void OnFirstLoadChanged(WebKitWebView*, WebKitLoadEvent event);
+    void ReleaseStartup();
+    bool holdingStartup_ = false;
+    gulong loadChanged_ = 0;
     GtkWidget* frame_ = nullptr;
     // An address handed over before the window was first drawn, and what waits for that.
     std::string pendingUri_;

@@ -37,6 +37,9 @@ TApplication::TApplication(const char* appId, const char* programName) : TCompon
 }
 
 TApplication::~TApplication() {
+    FinishBackgroundWork();
+    if (registerSource_) g_source_remove(registerSource_);
+    if (registerDeadline_) g_source_remove(registerDeadline_);
     signals_.DisconnectAll();
     for (guint id : sessionWatches_)
         g_dbus_connection_signal_unsubscribe(sessionBus_, id);
@@ -63,10 +66,10 @@ void RegisterInterfaceFonts() {
 }
 
 // The program's icon, resource MAINICON: one image a size.
-void LoadMainIcon() {
+GList* LoadMainIcon() {
     char** names =
         g_resources_enumerate_children("/app/MAINICON/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!names) return;
+    if (!names) return nullptr;
     GList* list = nullptr;
     for (char** n = names; *n; ++n) {
         std::string path = std::string("/app/MAINICON/") + *n;
@@ -74,18 +77,35 @@ void LoadMainIcon() {
             list = g_list_append(list, p);
     }
     g_strfreev(names);
-    gtk_window_set_default_icon_list(list);
-    g_list_free_full(list, g_object_unref);
+    return list;
+}
+
+// Reading fontconfig's configuration and caches and decoding the icon take the GUI thread some
+// 10 ms; a worker does them while that thread opens the display and builds the forms, which use
+// neither fonts nor the icon until they are shown.
+gpointer PrepareInBackground(gpointer) {
+    RegisterInterfaceFonts();
+    return LoadMainIcon();
 }
 
 } // namespace
 
+void TApplication::FinishBackgroundWork() {
+    if (!backgroundWork_) return;
+    auto* icons = static_cast<GList*>(g_thread_join(backgroundWork_));
+    backgroundWork_ = nullptr;
+    if (icons) {
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+    }
+}
+
 void TApplication::Initialize() {
-    RegisterInterfaceFonts();
+    if (!backgroundWork_)
+        backgroundWork_ = g_thread_new("telvane-prepare", PrepareInBackground, nullptr);
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("Cannot open the display (is DISPLAY set?)");
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
-    LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
     g_unix_signal_add(SIGTERM, OnTerminationSignal, this);
     g_unix_signal_add(SIGINT, OnTerminationSignal, this);
@@ -98,6 +118,11 @@ void TApplication::SetTitle(const std::string& title) {
 }
 
 void TApplication::RegisterWithSession() {
+    if (registrationTried_) return;
+    registrationTried_ = true;
+    if (registerSource_) g_source_remove(registerSource_);
+    if (registerDeadline_) g_source_remove(registerDeadline_);
+    registerSource_ = registerDeadline_ = 0;
     if (g_application_get_is_registered(G_APPLICATION(app_))) return;
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
@@ -108,22 +133,50 @@ void TApplication::RegisterWithSession() {
     }
     if (mainForm_) gtk_application_add_window(app_, mainForm_->Window());
     WatchSessionEnd();
+    sessionJoined_ = true;
+}
+
+namespace {
+// The longest the session registration waits for the start-up holds after the first frame.
+constexpr guint kStartupHoldLimitMs = 3000;
+} // namespace
+
+gboolean TApplication::RegisterThunk(gpointer self) {
+    auto* app = static_cast<TApplication*>(self);
+    app->registerSource_ = app->registerDeadline_ = 0;
+    Guarded([app] { app->RegisterWithSession(); });
+    return G_SOURCE_REMOVE;
+}
+
+void TApplication::RegisterWhenSettled() {
+    if (registrationTried_ || !mainFormDrawn_) return;
+    if (startupHolds_ == 0) {
+        if (!registerSource_)
+            registerSource_ =
+                g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, RegisterThunk, this, nullptr);
+    } else if (!registerDeadline_) {
+        registerDeadline_ = g_timeout_add(kStartupHoldLimitMs, RegisterThunk, this);
+    }
+}
+
+void TApplication::HoldStartup() {
+    ++startupHolds_;
+}
+
+void TApplication::ReleaseStartup() {
+    if (startupHolds_ > 0 && --startupHolds_ == 0) RegisterWhenSettled();
 }
 
 gboolean TApplication::OnMainFormDrawn(GtkWidget* w, cairo_t*) {
     g_signal_handler_disconnect(w, firstDrawHandler_);
     firstDrawHandler_ = 0;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer self) -> gboolean {
-            Guarded([self] { static_cast<TApplication*>(self)->RegisterWithSession(); });
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    mainFormDrawn_ = true;
+    RegisterWhenSettled();
     return FALSE;
 }
 
 void TApplication::Run() {
+    FinishBackgroundWork();
     if (mainForm_) {
         firstDrawHandler_ = signals_.Connect<&TApplication::OnMainFormDrawn>(mainForm_->Widget(),
                                                                              "draw", this, true);
@@ -237,6 +290,7 @@ void TApplication::ShowException(const std::string& message) {
         return;
     }
     showingException_ = true;
+    FinishBackgroundWork();
     GtkWindow* parent = nullptr;
     for (TForm* f : TForm::AllForms())
         if (gtk_widget_get_visible(f->Widget())) parent = f->Window();

@@ -46,6 +46,14 @@ public:
 
     GtkApplication* Handle() const { return app_; }
 
+    // Start-up work that joining the desktop session should not compete with, such as the first
+    // page: the registration waits until every hold is released (at most a few seconds after
+    // the main form's first frame), since its bus calls block and may start desktop services.
+    void HoldStartup();
+    void ReleaseStartup();
+    // Registered with the desktop session and listening for its end.
+    bool SessionJoined() const { return sessionJoined_; }
+
     // Hook for code that must run when the session manager asks whether the session may end.
     // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
@@ -54,10 +62,23 @@ private:
     void OnQueryEnd(GtkApplication*);
     // The session manager's announcement that the session ends (or its order to stop).
     void WatchSessionEnd();
-    // Joins the desktop session; waits until the main form has drawn its first frame, since
-    // nothing of it is needed before and its bus calls would hold the window up.
+    // Joins the desktop session; waits until the main form has drawn its first frame and the
+    // start-up holds are released, since nothing of it is needed before and its bus calls would
+    // hold the window and the page up.
     void RegisterWithSession();
+    void RegisterWhenSettled();
+    static gboolean RegisterThunk(gpointer self);
     gboolean OnMainFormDrawn(GtkWidget*, cairo_t*);
+    bool mainFormDrawn_ = false;
+    bool registrationTried_ = false;
+    bool sessionJoined_ = false;
+    int startupHolds_ = 0;
+    guint registerSource_ = 0;
+    guint registerDeadline_ = 0;
+    // Waits for the start-up work done off the GUI thread and applies it; before the first
+    // window is shown or a message displayed.
+    void FinishBackgroundWork();
+    GThread* backgroundWork_ = nullptr;
     gulong firstDrawHandler_ = 0;
     static void OnSessionSignal(GDBusConnection*, const char* sender, const char* path,
                                 const char* iface, const char* signal, GVariant* params,

@@ -4,17 +4,43 @@ exit question, Cancel holds the logout up with an inhibitor, OK lets the session
 program with it. Each test runs its own session bus (dbus-run-session) with a fake manager."""
 import os
 import sys
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from fake_session_manager import FakeSessionManager  # noqa: E402
 from harness import Session  # noqa: E402
-from reportserver import ReportServer  # noqa: E402
+from reportserver import ReportServer, Response  # noqa: E402
 from test_confirm_dialog import Driver  # noqa: E402
 
 APP_ID = "example.kestrune.Telvane"
 LOGOUT = 1
+
+
+class Registration(unittest.TestCase):
+    """Joining the session waits for the first page (its bus calls would hold the page up), but
+    a page that never comes does not keep the program out of the session."""
+
+    def test_registration_waits_for_the_first_page_only_a_while(self):
+        hold = threading.Event()
+        page = Response("<p>late</p>", hold=hold)
+        with Session(wm=True) as session, ReportServer({"/Vantrel": page}) as server, \
+                FakeSessionManager() as sm:
+            d = None
+            try:
+                d = Driver(session, server, env={"DBUS_SESSION_BUS_ADDRESS": sm.address})
+                server.wait_for_request("/Vantrel")
+                time.sleep(0.5)
+                self.assertEqual(sm.find("register", app_id=APP_ID), [], "registered while the page loads")
+                reg = sm.wait_for("register", app_id=APP_ID)
+                self.assertEqual(reg["pid"], d.app.pid)
+                d.app.wait_for(lambda st: st.data["sessionJoined"], message="the session joined")
+            finally:
+                hold.set()
+                if d:
+                    d.app.kill()
 
 
 class SessionEnd(unittest.TestCase):
@@ -38,6 +64,8 @@ class SessionEnd(unittest.TestCase):
         reg = self.sm.wait_for("register", app_id=APP_ID)
         self.assertEqual(reg["pid"], self.d.app.pid)
         self.client = reg["path"]
+        # The client listens for the manager's signals only once its registration is through.
+        self.d.app.wait_for(lambda st: st.data["sessionJoined"], message="the session joined")
 
     def responses(self):
         return self.sm.find("response", client=self.client)
