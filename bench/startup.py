@@ -583,6 +583,9 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 if a figure misses its target")
     parser.add_argument("--surf", nargs="?", const="surf", default=None,
                         help="also measure surf (Debian's minimal WebKitGTK browser) on the page")
+    parser.add_argument("--sandboxed-bare", action="store_true",
+                        help="also measure the bare program with the engine's sandbox on, as ours "
+                             "runs it, to tell the sandbox's cost from the program's")
     parser.add_argument("--idle", type=float, default=0,
                         help="also measure CPU use while idle for this many seconds after the load")
     parser.add_argument("--ratio", type=float, default=1.10,
@@ -605,6 +608,8 @@ def main():
         "ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)],
         "bare": [bare, url],
     }
+    if opts.sandboxed_bare:
+        programs["bare+sandbox"] = [bare, "--sandbox", url]
     if opts.surf:
         surf = shutil.which(opts.surf)
         if not surf:
@@ -675,6 +680,13 @@ def main():
             else:
                 lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]], scale,
                                      target_ratio=opts.ratio))
+            if "bare+sandbox" in results:
+                # Informative: the same targets against the bare program in the same sandbox.
+                line, _ = summary(name, unit, ours_v, [r[key] for r in results["bare+sandbox"]],
+                                  scale, **({"target_diff": opts.memory} if key == "pss"
+                                            else {"target_ratio": opts.ratio}))
+                lines.append((line.replace(" bare ", " bare+sandbox ", 1) + " (sandbox's cost "
+                              "left out)", True))
             if "surf" in results:
                 lines.append(versus_surf(name, unit, ours_v, [r[key] for r in results["surf"]], scale))
         if opts.idle:
