@@ -138,7 +138,6 @@ void SkinnedForm::FollowUp() {
     bool popupWithoutCaption = form_->BorderStyle() == ui::bsNone && form_->Caption().empty();
     if (!frame_) return;
     if (state != ui::wsMinimized && !popupWithoutCaption) ApplyFrame();
-    hoverTimer_ = g_timeout_add(kHoverInterval, &SkinnedForm::HoverTick, this);
 }
 
 void SkinnedForm::ApplyFrame() {
@@ -400,7 +399,7 @@ gboolean SkinnedForm::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
     case FrameHit::CaptionButton:
         pressed_ = hit.button;
         pressedInside_ = true;
-        hot_ = hit.button;
+        SetHot(hit.button);
         gtk_widget_queue_draw(box);
         break;
     case FrameHit::Title:
@@ -563,6 +562,10 @@ gboolean SkinnedForm::OnLeave(GtkWidget* box, GdkEventCrossing* e) {
 void SkinnedForm::SetHot(int index) {
     if (hot_ == index) return;
     hot_ = index;
+    // The pointer can leave a button without a leave event (into the page's own window, off
+    // the screen); while one is lit, its position is looked at now and then.
+    if (hot_ >= 0 && !hoverTimer_)
+        hoverTimer_ = g_timeout_add(kHoverInterval, &SkinnedForm::HoverTick, this);
     gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
 }
 
@@ -579,7 +582,11 @@ void SkinnedForm::UpdateCursor(FrameHit hit) {
 
 gboolean SkinnedForm::HoverTick(gpointer self) {
     auto* s = static_cast<SkinnedForm*>(self);
-    if (s->hot_ < 0 || s->pressed_ >= 0) return G_SOURCE_CONTINUE;
+    if (s->hot_ < 0) {
+        s->hoverTimer_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (s->pressed_ >= 0) return G_SOURCE_CONTINUE;
     GtkWidget* box = GTK_WIDGET(s->form_->ClientBox());
     GdkWindow* gw = gtk_widget_get_window(box);
     if (!gw) return G_SOURCE_CONTINUE;
