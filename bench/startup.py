@@ -103,17 +103,31 @@ def process_tree(pid):
     return tree
 
 
-def cpu_seconds(pids):
-    """User and system time spent so far by the given processes."""
-    total = 0
+def thread_runtimes(pids):
+    """Time on a CPU so far of every thread of the given processes, in seconds, by (pid, tid).
+
+    The scheduler's own count (nanoseconds): the processes' tick counters move in steps of 10 ms
+    each, too coarse for a budget of 0.2 % of a core (120 ms a minute) spread over several
+    processes."""
+    times = {}
     for pid in pids:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except (OSError, IndexError, ValueError):
-            pass
-    return total / os.sysconf("SC_CLK_TCK")
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    times[(pid, int(tid))] = int(f.read().split()[0]) / 1e9
+            except (OSError, IndexError, ValueError):
+                pass
+    return times
+
+
+def runtime_between(before, after):
+    """CPU time between two thread_runtimes readings: threads started in between count whole;
+    threads that ended in between (idle pool threads, mostly) are not seen."""
+    return sum(t - before.get(key, 0.0) for key, t in after.items())
 
 
 def comm(pid):
@@ -473,17 +487,21 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             # Idle with the page shown: what the program (and its engine processes) spend, and
             # what it redraws meanwhile.
             mark_log = len(watch.log[watch.toplevel.id])
-            cpu0, t0 = cpu_seconds(process_tree(proc.pid)), time.monotonic()
+            cpu0, t0 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
             until = t0 + opts.idle
             while time.monotonic() < until:
                 watch.pump(max(0.0, until - time.monotonic()))
-            cpu1, t1 = cpu_seconds(process_tree(proc.pid)), time.monotonic()
+            cpu1, t1 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
             rects = [data[:4] for _, kind, data in watch.log[watch.toplevel.id][mark_log:]
                      if kind == "damage"]
-            idle = {"cpu": (cpu1 - cpu0) / (t1 - t0), "damage": rects}
+            idle = {"cpu": runtime_between(cpu0, cpu1) / (t1 - t0), "damage": rects}
             if opts.verbose:
-                note("%s idle: %d damage reports, cpu per process: %s" % (label, len(rects), ", ".join(
-                    "%s %.3f" % (comm(p), cpu_seconds([p])) for p in process_tree(proc.pid))))
+                per = {}
+                for (pid, tid), t in cpu1.items():
+                    per[pid] = per.get(pid, 0.0) + t - cpu0.get((pid, tid), 0.0)
+                note("%s idle: %d damage reports, %% of a core by process: %s" % (
+                    label, len(rects), ", ".join("%s %.3f" % (comm(p), 100 * c / (t1 - t0))
+                                                 for p, c in per.items())))
 
         win = watch.toplevel
         has_bg = watch.has_background(win)
