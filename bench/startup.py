@@ -657,8 +657,16 @@ def main():
         if not dpy.has_extension("DAMAGE"):
             raise Failure("the X server has no DAMAGE extension")
         if not opts.no_wm:
+            # surf opens 800x600 where ours and the bare program open maximised; the window
+            # manager maximises it as it maps, so that all draw, load and keep pages of one size.
+            rc = os.path.join(workdir, "openbox-rc.xml")
+            with open(rc, "w") as f:
+                f.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                        '<applications><application class="Surf"><maximized>yes</maximized>'
+                        '</application></applications></openbox_config>\n')
             with open(os.path.join(workdir, "wm.log"), "wb") as wlog:
-                wm = subprocess.Popen(["openbox"], env=env, stdout=wlog, stderr=wlog, cwd=home)
+                wm = subprocess.Popen(["openbox", "--config-file", rc], env=env, stdout=wlog,
+                                      stderr=wlog, cwd=home)
             wait_for_wm(dpy, wm)
         watch = Watch(dpy)
 
