@@ -80,24 +80,21 @@ GList* LoadMainIcon() {
     return list;
 }
 
-// Reading fontconfig's configuration and caches and decoding the icon take the GUI thread some
-// 10 ms; a worker does them while that thread opens the display and builds the forms, which use
-// neither fonts nor the icon until they are shown.
+// Reading fontconfig's configuration and caches takes the GUI thread some 8 ms; a worker does it
+// while that thread opens the display and builds the forms, which ask for no font until they are
+// shown. Only fontconfig: a GObject type first used on two threads at once can deadlock the type
+// system (the icon's decoding here once did).
 gpointer PrepareInBackground(gpointer) {
     RegisterInterfaceFonts();
-    return LoadMainIcon();
+    return nullptr;
 }
 
 } // namespace
 
 void TApplication::FinishBackgroundWork() {
     if (!backgroundWork_) return;
-    auto* icons = static_cast<GList*>(g_thread_join(backgroundWork_));
+    g_thread_join(backgroundWork_);
     backgroundWork_ = nullptr;
-    if (icons) {
-        gtk_window_set_default_icon_list(icons);
-        g_list_free_full(icons, g_object_unref);
-    }
 }
 
 void TApplication::Initialize() {
@@ -106,6 +103,10 @@ void TApplication::Initialize() {
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("Cannot open the display (is DISPLAY set?)");
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
+    if (GList* icons = LoadMainIcon()) {
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+    }
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
     g_unix_signal_add(SIGTERM, OnTerminationSignal, this);
     g_unix_signal_add(SIGINT, OnTerminationSignal, this);

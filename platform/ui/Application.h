@@ -75,8 +75,8 @@ private:
     int startupHolds_ = 0;
     guint registerSource_ = 0;
     guint registerDeadline_ = 0;
-    // Waits for the start-up work done off the GUI thread and applies it; before the first
-    // window is shown or a message displayed.
+    // Waits for the start-up work done off the GUI thread (fontconfig); before the first window is
+    // shown or a message displayed.
     void FinishBackgroundWork();
     GThread* backgroundWork_ = nullptr;
     gulong firstDrawHandler_ = 0;

@@ -32,8 +32,10 @@ class Registration(unittest.TestCase):
             try:
                 d = Driver(session, server, env={"DBUS_SESSION_BUS_ADDRESS": sm.address})
                 server.wait_for_request("/Vantrel")
+                # Well inside the 3 s the program gives its first page.
                 time.sleep(0.5)
-                self.assertEqual(sm.find("register", app_id=APP_ID), [], "registered while the page loads")
+                self.assertEqual(sm.find("register", app_id=APP_ID), [],
+                                 "registered while the page loads")
                 reg = sm.wait_for("register", app_id=APP_ID)
                 self.assertEqual(reg["pid"], d.app.pid)
                 d.app.wait_for(lambda st: st.data["sessionJoined"], message="the session joined")
