@@ -66,10 +66,10 @@ void RegisterInterfaceFonts() {
 }
 
 // The program's icon, resource MAINICON: one image a size.
-GList* LoadMainIcon() {
+void LoadMainIcon() {
     char** names =
         g_resources_enumerate_children("/app/MAINICON/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!names) return nullptr;
+    if (!names) return;
     GList* list = nullptr;
     for (char** n = names; *n; ++n) {
         std::string path = std::string("/app/MAINICON/") + *n;
@@ -77,7 +77,8 @@ GList* LoadMainIcon() {
             list = g_list_append(list, p);
     }
     g_strfreev(names);
-    return list;
+    gtk_window_set_default_icon_list(list);
+    g_list_free_full(list, g_object_unref);
 }
 
 // Reading fontconfig's configuration and caches takes the GUI thread some 8 ms; a worker does it
@@ -103,10 +104,7 @@ void TApplication::Initialize() {
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error("Cannot open the display (is DISPLAY set?)");
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
-    if (GList* icons = LoadMainIcon()) {
-        gtk_window_set_default_icon_list(icons);
-        g_list_free_full(icons, g_object_unref);
-    }
+    LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
     g_unix_signal_add(SIGTERM, OnTerminationSignal, this);
     g_unix_signal_add(SIGINT, OnTerminationSignal, this);
