@@ -1,6 +1,7 @@
 // Telvane: the desktop front end of the quality-inspection report service.
 #include "forms/main/Main_Frm.h"
 #include "platform/Registration.h"
+#include "platform/browser/BrowserSession.h"
 #include "platform/ui/Application.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 int main() {
     using telvane::ui::TApplication;
+    telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
 #ifdef TELVANE_TEST_HOOKS
     telvane::testhooks::Install();

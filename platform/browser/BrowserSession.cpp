@@ -13,6 +13,13 @@ BrowserSession& BrowserSession::Get() {
     return *session;
 }
 
+void BrowserSession::PrepareProcess() {
+    // The views paint without GL, so the interface process has no use for GDK's GL; left on,
+    // making the web context creates a GL context only to see whether one can be made (some
+    // 20 ms of the start-up). A GDK_GL of the user's own is left as it is.
+    g_setenv("GDK_GL", "disable", FALSE);
+}
+
 BrowserSession::BrowserSession() {
     const std::string dataRoot = std::string(g_get_user_data_dir()) + "/telvane";
     const std::string cacheRoot = std::string(g_get_user_cache_dir()) + "/telvane";

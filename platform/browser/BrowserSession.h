@@ -15,6 +15,9 @@ class BrowserSession {
 public:
     // Made on first use, before the first view loads anything (the sandbox must be set first).
     static BrowserSession& Get();
+    // Settles, before the toolkit starts and before any thread does, what the views' painting
+    // asks of the process environment.
+    static void PrepareProcess();
 
     WebKitWebContext* Context() const { return context_; }
     WebKitWebsiteDataManager* DataManager() const { return manager_; }

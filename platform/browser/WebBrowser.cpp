@@ -23,6 +23,11 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
                                          BrowserSession::Get().Context(), nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Report pages need no GPU: painted on the processor, each web process goes without the
+    // GL driver (some 100 MB, and its set-up at every start) and the page looks the same.
+    // The windows the page opens share these settings.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     host_ = std::make_unique<ViewHost>(view_, HostOptions{});
 
     frame_ = tv_sunken_frame_new();

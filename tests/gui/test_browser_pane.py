@@ -11,6 +11,7 @@ from test_browser_support import (LabServer, gone, new_windows, page, pane,  # n
                                   wait_loaded)
 from harness import Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from Xlib import X  # noqa: E402
 
 SESSION_COOKIE = "lab-session"
 
@@ -60,6 +61,23 @@ class BrowserPane(unittest.TestCase):
         # The sunken border lies around the page, inside the pane's own area.
         self.assertEqual((web["viewWidth"], web["viewHeight"]), (web["width"] - 4, web["height"] - 4))
         self.assertTrue(web["sandboxed"])
+
+    def screen_pixel(self, x, y):
+        raw = self.session.disp.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return (raw[2], raw[1], raw[0])
+
+    def test_1_page_is_painted_and_repainted_on_the_screen(self):
+        # The page paints without the GPU: what it draws must still reach the window, at first
+        # and when it changes. The link block fills the page's top left 300 x 120 pixels.
+        web = pane(self.app)
+        at = (web["x"] + 2 + 250, web["y"] + 2 + 100)
+        for colour in ("cde", "8a2", "cde"):
+            want = tuple(int(c * 2, 16) for c in colour)
+            mark = self.server.mark()
+            self.server.command("paint " + colour)
+            self.server.wait_answer("paint", mark)
+            wait_until(lambda: all(abs(a - b) <= 2 for a, b in zip(self.screen_pixel(*at), want)),
+                       10, message=f"the page's #{colour} on the screen")
 
     def test_1_user_agent_is_the_engines_own(self):
         script = ("import gi; gi.require_version('WebKit2', '4.1'); "
