@@ -14,10 +14,10 @@ BrowserSession& BrowserSession::Get() {
 }
 
 void BrowserSession::PrepareProcess() {
-    // The views paint without GL, so the interface process has no use for GDK's GL; left on,
-    // making the web context creates a GL context only to see whether one can be made (some
-    // 20 ms of the start-up). A GDK_GL of the user's own is left as it is.
-    g_setenv("GDK_GL", "disable", FALSE);
+    // The views paint on the processor, into shared memory; the engine's GPU buffer path would
+    // only cost the start-up its probing (EGL and GL set up in this process, some 60 ms, while
+    // making the web context). A value of the user's own is left as it is.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
 BrowserSession::BrowserSession() {
