@@ -15,8 +15,8 @@ class BrowserSession {
 public:
     // Made on first use, before the first view loads anything (the sandbox must be set first).
     static BrowserSession& Get();
-    // Settles, before the toolkit starts and before any thread does, what the views' painting
-    // asks of the process environment.
+    // Sets the process environment the views' painting relies on. First thing in main: before
+    // the toolkit starts, and before any thread that could read the environment.
     static void PrepareProcess();
 
     WebKitWebContext* Context() const { return context_; }
