@@ -258,6 +258,7 @@ def main():
     parser = argparse.ArgumentParser(description="Demo inspection-report service.")
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
     parser.add_argument("--port", type=int, default=8770, help="port to listen on")
+    parser.add_argument("--ready-file", help="created once the server listens")
     args = parser.parse_args()
 
     try:
@@ -270,6 +271,8 @@ def main():
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, stop)
+    if args.ready_file:
+        open(args.ready_file, "w").close()
     sys.stderr.write("demo report server on http://%s:%d/Vantrel (Ctrl+C to stop)\n"
                      % (args.host, args.port))
     try:

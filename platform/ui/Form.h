@@ -109,7 +109,7 @@ protected:
     // scales by screen density, then runs OnCreate (reporting its errors).
     void InitializeFromResource(const char* resourcePath);
     template <class T> void DeclareMember(const char* name, T*& field) {
-        members_[name] = [&field, name](TComponent* c) -> bool {
+        members_[name] = [&field](TComponent* c) -> bool {
             field = dynamic_cast<T*>(c);
             return field != nullptr;
         };

@@ -29,8 +29,8 @@ def walk(acc, depth=0):
 class Accessibility(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = ReportServer().__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(ReportServer())
         cls.app = cls.session.start_program(report_host=cls.server.host, env={"NO_AT_BRIDGE": "0"})
         cls.app.wait_for(lambda st: st.form("Form_Main", visible=True))
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
@@ -38,11 +38,6 @@ class Accessibility(unittest.TestCase):
         desktop = pyatspi.Registry.getDesktop(0)
         cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == "telvane"), None), 30,
                               message="the program on the accessibility bus")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def find(self, role, name=None, root=None):
         # The library keeps a cache of the tree that its events update: let them in first.

@@ -20,8 +20,8 @@ def stored_cookies(path):
 
 class BrowserData(unittest.TestCase):
     def setUp(self):
-        self.session = Session(wm=True).__enter__()
-        self.server = LabServer().__enter__()
+        self.session = self.enterContext(Session(wm=True))
+        self.server = self.enterContext(LabServer())
         self.copies = 0
 
         def start_page(request):
@@ -32,10 +32,6 @@ class BrowserData(unittest.TestCase):
                 "kept-%s=yes; Path=/; Max-Age=86400" % name,
                 "session-%s=yes; Path=/" % name])
         self.server.route("/Vantrel", start_page)
-
-    def tearDown(self):
-        self.server.__exit__(None, None, None)
-        self.session.__exit__(None, None, None)
 
     def start(self):
         app = self.session.start_program(report_host=self.server.host)

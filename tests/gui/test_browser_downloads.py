@@ -52,26 +52,21 @@ class BreakingServer:
 class BrowserDownloads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
         cls.breaking = BreakingServer()
-        cls.server = LabServer("download.html", routes={
+        cls.addClassCleanup(cls.breaking.close)
+        cls.server = cls.enterClassContext(LabServer("download.html", routes={
             "/files/report.txt": attachment("report.txt", REPORT),
             # Long enough to outlast the moment before progress is shown.
             "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.05),
             "/files/broken.bin": Response(status=302, headers={"Location": cls.breaking.url}),
-        }).__enter__()
+        }))
         # The file chooser keeps its settings in GSettings: in memory here, not in a desktop's.
         cls.app = cls.session.start_program(report_host=cls.server.host,
                                             env={"GSETTINGS_BACKEND": "memory"})
         wait_loaded(cls.app, title="Downloads")
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
         cls.home = cls.session.home
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.breaking.close()
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def click_link(self, top):
         self.session.xdotool("windowactivate", "--sync", self.main)

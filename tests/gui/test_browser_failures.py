@@ -23,12 +23,15 @@ class SelfSignedServer:
     """An HTTPS server on 127.0.0.1 whose certificate nobody trusts."""
 
     def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="telvane-tls-")
-        key, cert = os.path.join(self.dir, "key.pem"), os.path.join(self.dir, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                        "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
-                       check=True, capture_output=True)
         self.requests = 0
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        # The key is on disk only until the server has read it.
+        with tempfile.TemporaryDirectory(prefix="telvane-tls-") as folder:
+            key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+                            "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
+                           check=True, capture_output=True)
+            ctx.load_cert_chain(cert, key)
 
         owner = self
 
@@ -45,8 +48,6 @@ class SelfSignedServer:
                 self.wfile.write(body)
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        ctx.load_cert_chain(cert, key)
         self.httpd.socket = ctx.wrap_socket(self.httpd.socket, server_side=True)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -60,25 +61,20 @@ class SelfSignedServer:
 class BrowserFailures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = LabServer(routes={
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(LabServer(routes={
             "/missing": Response("<h1>404</h1>", status=404),
             "/broken": Response("<html><body>" + "The server's own words. " * 40 + "</body></html>",
                                 status=500),
             "/secret": Response(page("secret.html")),
-        }).__enter__()
+        }))
         cls.server.require_basic_auth("/secret", "inspector", "s3cret")
         cls.tls = SelfSignedServer()
+        cls.addClassCleanup(cls.tls.close)
         # Nobody listens when the program starts.
         cls.server.down()
         cls.app = cls.session.start_program(report_host=cls.server.host)
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tls.close()
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def only_main_window(self):
         self.assertEqual([w for w, _ in self.session.windows()], [self.main],

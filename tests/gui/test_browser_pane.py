@@ -19,8 +19,8 @@ SESSION_COOKIE = "lab-session"
 class BrowserPane(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = LabServer(routes={"/popup": Response(page("popup.html"))}).__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(LabServer(routes={"/popup": Response(page("popup.html"))}))
         # A session cookie: no expiry, so it lives as long as the program.
         cls.server.route("/Vantrel", Response(page("lab.html"),
                                               cookies={"session": SESSION_COOKIE}))
@@ -28,11 +28,6 @@ class BrowserPane(unittest.TestCase):
         cls.web = wait_loaded(cls.app, title="Browser lab")
         cls.server.wait_answer("loaded")
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def focus_main(self):
         self.session.xdotool("windowactivate", "--sync", self.main)

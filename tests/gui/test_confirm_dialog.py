@@ -95,14 +95,9 @@ class DialogTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=cls.wm).__enter__()
-        cls.server = ReportServer().__enter__()
+        cls.session = cls.enterClassContext(Session(wm=cls.wm))
+        cls.server = cls.enterClassContext(ReportServer())
         cls.driver = None
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def program(self):
         """The running program, started anew when the last one has ended (answered OK)."""

@@ -51,14 +51,9 @@ def page(st):
 class ExitRoad(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = ReportServer(routes={"/Vantrel": PAGE}).__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(ReportServer(routes={"/Vantrel": PAGE}))
         cls.driver = None
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def program(self):
         cls = type(self)

@@ -48,17 +48,11 @@ class Registration(unittest.TestCase):
 class SessionEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = ReportServer().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(ReportServer())
 
     def setUp(self):
-        self.sm = FakeSessionManager().__enter__()
-        self.addCleanup(self.sm.__exit__, None, None, None)
+        self.sm = self.enterContext(FakeSessionManager())
         self.d = Driver(self.session, self.server,
                         env={"DBUS_SESSION_BUS_ADDRESS": self.sm.address})
         self.addCleanup(self.d.app.kill)

@@ -32,11 +32,18 @@ class DoubleDensity(unittest.TestCase):
             s.send_delete(main)
             st = app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, clientWidth=342,
                                                  clientHeight=173) and st, message="the question")
-            dialog = st.form("Form_MessageBox")
             wid = wait_until(lambda: [w for w, _ in s.windows("Telvane") if w != main], 20)[0]
-            _, _, dw, dh = wait_until(lambda: (g := s.geometry(wid)) and g[2] == 2 * dialog["width"] and g,
-                                      10, message="the dialog at twice its size")
-            self.assertEqual(dh, 2 * dialog["height"])
+
+            # The probe asks the X server where the dialog and each of its buttons are, one after
+            # the other; while the window manager is still moving the new window into place, a
+            # reading can have the dialog at its first position and the buttons at its last. Judge
+            # a reading that agrees with where the server has the window.
+            def placed(st):
+                d = st.form("Form_MessageBox")
+                return d and s.geometry(wid) == (2 * d["x"], 2 * d["y"], 2 * d["width"],
+                                                 2 * d["height"]) and st
+            st = app.wait_for(placed, 10, message="the dialog at its place, at twice its size")
+            dialog = st.form("Form_MessageBox")
             # The skin's frame surrounds the whole client area; the buttons keep their places in it.
             self.assertGreater(dialog["width"], 342)
             buttons = {c["name"]: c for c in dialog["components"]}

@@ -25,18 +25,13 @@ def clock_time(text):
 class MainWindowWithWindowManager(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = ReportServer().__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(ReportServer())
         cls.app = cls.session.start_program(report_host=cls.server.host)
         cls.first = first_state(cls.app)
         cls.app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized"),
                          message="the main window maximised")
         cls.wid = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def wmctrl(self, *args):
         subprocess.run(["wmctrl", *args], env=self.session.env(), check=True)

@@ -109,14 +109,9 @@ class SkinTest(unittest.TestCase):
 
     @classmethod
     def start(cls, overrides=()):
-        cls.session = Session(wm=True).__enter__()
-        cls.server = ReportServer().__enter__()
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(ReportServer())
         cls.app = cls.session.start_program(report_host=cls.server.host, overrides=overrides)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
 
     def pixel(self, x, y):
         root = self.session.disp.screen().root

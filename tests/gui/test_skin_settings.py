@@ -56,9 +56,11 @@ class UnskinnedProgram(SkinTest):
     """What every program whose stored skin did not load shows: the system look throughout."""
 
     @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+    def skin_folder(cls):
+        """A folder for the skin files; removed after the program that reads them has ended."""
+        cls.tmp = tempfile.mkdtemp(prefix="telvane-skin-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
+        return cls.tmp
 
     def assert_system_look(self):
         state = self.app.wait_for(lambda st: st.form("Form_Main", visible=True) and st,
@@ -90,8 +92,7 @@ class UnskinnedProgram(SkinTest):
 class OlderSkin(UnskinnedProgram):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="telvane-skin-")
-        path = older_skin(cls.tmp)
+        path = older_skin(cls.skin_folder())
         cls.start(overrides=[f"SkinData_Main.SkinStream = @file:{path}"])
 
     def test_message_once_then_system_look(self):
@@ -115,7 +116,7 @@ class OlderSkin(UnskinnedProgram):
 class DamagedSkin(UnskinnedProgram):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="telvane-skin-")
+        cls.skin_folder()
         with open(STORED, "rb") as f:
             stored = f.read()
         # The length word promises more than follows.
@@ -133,8 +134,7 @@ class DamagedSkin(UnskinnedProgram):
 class NoSkin(UnskinnedProgram):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="telvane-skin-")
-        path = write(cls.tmp, "none", struct.pack("<i", 0))
+        path = write(cls.skin_folder(), "none", struct.pack("<i", 0))
         cls.start(overrides=[f"SkinData_Main.SkinStream = @file:{path}"])
 
     def test_nothing_said_and_system_look(self):

@@ -8,6 +8,7 @@ through the test build's probe, real input through XTEST (xdotool), and waiting 
         main = app.wait_for(lambda st: st.form("Form_Main", visible=True))
 """
 
+import ctypes
 import json
 import os
 import shutil
@@ -25,6 +26,23 @@ SCREEN = "1280x1024x24"
 
 class Timeout(AssertionError):
     pass
+
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def dies_with_test(sig=signal.SIGTERM):
+    """For Popen's preexec_fn: the child gets sig when this test process ends, however it ends
+    (a failed assertion, an exception in a set-up, ctest's time-out killing it)."""
+    parent = os.getpid()
+
+    def arm():
+        _libc.prctl(_PR_SET_PDEATHSIG, int(sig), 0, 0, 0)
+        # The test may have died between the fork and the prctl.
+        if os.getppid() != parent:
+            os.kill(os.getpid(), sig)
+    return arm
 
 
 # A slower build (the sanitizers) stretches every deadline by this factor.
@@ -81,7 +99,8 @@ class Program:
         self.stderr_path = os.path.join(session.tmp, f"stderr-{len(session.programs)}.log")
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen(args, env=env, stdout=self._stderr, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
+                                     start_new_session=True,
+                                     preexec_fn=dies_with_test(signal.SIGKILL))
         self.pid = self.proc.pid
 
     def stderr(self):
@@ -160,6 +179,13 @@ class Session:
         self.disp = None
 
     def __enter__(self):
+        try:
+            return self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+
+    def _start(self):
         self.tmp = tempfile.mkdtemp(prefix="telvane-gui-")
         self.home = os.path.join(self.tmp, "home")
         for d in ("", ".config", ".local/share", ".cache", "runtime"):
@@ -168,7 +194,8 @@ class Session:
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
                                       "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=dies_with_test())
         os.close(w)
         number = b""
         while not number.endswith(b"\n"):
@@ -185,7 +212,8 @@ class Session:
 
     def start_wm(self):
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   preexec_fn=dies_with_test())
         root = self.disp.screen().root
         check = self.disp.intern_atom("_NET_SUPPORTING_WM_CHECK")
         wait_until(lambda: root.get_full_property(check, X.AnyPropertyType), 10, 0.05,
@@ -194,6 +222,8 @@ class Session:
     def __exit__(self, *exc):
         for p in self.programs:
             p.kill()
+        if not hasattr(self, "tmp"):
+            return
         for proc in (self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
