@@ -61,9 +61,9 @@ std::string DirName(const std::string& path) {
 }
 
 void ShowMessage(GtkWindow* parent, const std::string& text, const std::string& detail) {
-    GtkWidget* box =
-        gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
-                               GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    // Its own window: the one that started the download may be gone before the user reads it.
+    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(0), GTK_MESSAGE_ERROR,
+                                            GTK_BUTTONS_CLOSE, "%s", text.c_str());
     if (!detail.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(box), kDialogTitle);
@@ -127,13 +127,13 @@ private:
         chooser_ =
             gtk_file_chooser_dialog_new("Save As", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                         GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-        GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser_);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser_.get());
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_current_folder(fc, StartFolder().c_str());
         gtk_file_chooser_set_current_name(fc, ProposedFileName(suggested ? suggested : "").c_str());
-        gtk_dialog_set_default_response(GTK_DIALOG(chooser_), GTK_RESPONSE_ACCEPT);
-        gtk_window_set_modal(GTK_WINDOW(chooser_), TRUE);
+        gtk_dialog_set_default_response(GTK_DIALOG(chooser_.get()), GTK_RESPONSE_ACCEPT);
+        gtk_window_set_modal(GTK_WINDOW(chooser_.get()), TRUE);
         chooserSignals_.Connect<&DownloadJob::OnChooserResponse>(chooser_, "response", this);
         gtk_widget_show(chooser_);
         return TRUE; // the destination follows when the user has chosen
@@ -142,7 +142,7 @@ private:
     void OnChooserResponse(GtkDialog*, gint response) {
         std::string chosen;
         if (response == GTK_RESPONSE_ACCEPT) {
-            if (char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser_))) {
+            if (char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser_.get()))) {
                 chosen = f;
                 g_free(f);
             }
@@ -189,11 +189,12 @@ private:
     }
 
     void ShowProgress() {
-        progress_ = gtk_dialog_new_with_buttons(kDialogTitle, ParentFor(download_),
-                                                GTK_DIALOG_DESTROY_WITH_PARENT, "_Cancel",
-                                                GTK_RESPONSE_CANCEL, nullptr);
-        gtk_window_set_default_size(GTK_WINDOW(progress_), 420, -1);
-        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(progress_));
+        // Not destroyed with its parent: the download outlives the window that started it.
+        progress_ =
+            gtk_dialog_new_with_buttons(kDialogTitle, ParentFor(download_), GtkDialogFlags(0),
+                                        "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+        gtk_window_set_default_size(GTK_WINDOW(progress_.get()), 420, -1);
+        GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(progress_.get()));
         gtk_container_set_border_width(GTK_CONTAINER(area), 12);
         gtk_box_set_spacing(GTK_BOX(area), 8);
         std::string what = "Saving \u201C" + BaseName(chosen_) + "\u201D to " + DirName(chosen_);
@@ -202,7 +203,7 @@ private:
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
         bar_ = gtk_progress_bar_new();
         status_ = gtk_label_new("");
-        gtk_label_set_xalign(GTK_LABEL(status_), 0);
+        gtk_label_set_xalign(GTK_LABEL(status_.get()), 0);
         gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(area), bar_, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(area), status_, FALSE, FALSE, 0);
@@ -219,11 +220,11 @@ private:
     // Their handlers go first: the list must not outlive the widgets it names.
     void CloseChooser() {
         chooserSignals_.DisconnectAll();
-        if (chooser_) gtk_widget_destroy(std::exchange(chooser_, nullptr));
+        if (chooser_) gtk_widget_destroy(chooser_.Release());
     }
     void CloseProgress() {
         progressSignals_.DisconnectAll();
-        if (progress_) gtk_widget_destroy(std::exchange(progress_, nullptr));
+        if (progress_) gtk_widget_destroy(progress_.Release());
     }
 
     void UpdateProgress() {
@@ -239,12 +240,12 @@ private:
             char* all = g_format_size(total);
             text += std::string(" of ") + all;
             g_free(all);
-            gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_),
+            gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_.get()),
                                           std::min(1.0, double(received) / double(total)));
         } else {
-            gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar_));
+            gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar_.get()));
         }
-        gtk_label_set_text(GTK_LABEL(status_), text.c_str());
+        gtk_label_set_text(GTK_LABEL(status_.get()), text.c_str());
     }
 
     void OnReceivedData(WebKitDownload*, guint64) { UpdateProgress(); }
@@ -282,10 +283,10 @@ private:
 
     WebKitDownload* download_;
     SignalConnections signals_, chooserSignals_, progressSignals_;
-    GtkWidget* chooser_ = nullptr;
-    GtkWidget* progress_ = nullptr;
-    GtkWidget* bar_ = nullptr;
-    GtkWidget* status_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> chooser_;
+    telvane::ui::WeakPtr<GtkWidget> progress_;
+    telvane::ui::WeakPtr<GtkWidget> bar_;
+    telvane::ui::WeakPtr<GtkWidget> status_;
     guint progressTimer_ = 0;
     std::string chosen_, partial_;
     bool mayReplace_ = false;

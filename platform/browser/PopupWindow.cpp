@@ -15,8 +15,8 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     g_object_ref_sink(view_);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), kDefaultWidth, kDefaultHeight);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), kDefaultWidth, kDefaultHeight);
+    gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_));
     host_ = std::make_unique<ViewHost>(view_, options);
     signals_.Connect<&PopupWindow::OnReadyToShow>(view_, "ready-to-show", this);
     signals_.Connect<&PopupWindow::OnClose>(view_, "close", this);
@@ -27,7 +27,7 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     signals_.Connect<&PopupWindow::OnLoadFailed>(view_, "load-failed", this, true);
     signals_.Connect<&PopupWindow::OnDestroy>(window_, "destroy", this);
     if (options.retitleDialogs) {
-        DialogRetitler::Watch(GTK_WINDOW(window_));
+        DialogRetitler::Watch(GTK_WINDOW(window_.get()));
         retitled_ = true;
     }
     g_popups.push_back(this);
@@ -37,7 +37,7 @@ PopupWindow::~PopupWindow() {
     g_popups.erase(std::remove(g_popups.begin(), g_popups.end(), this), g_popups.end());
     signals_.DisconnectAll();
     host_.reset();
-    if (retitled_) DialogRetitler::Unwatch(GTK_WINDOW(window_));
+    if (retitled_) DialogRetitler::Unwatch(GTK_WINDOW(window_.get()));
     g_object_unref(view_);
 }
 
@@ -55,11 +55,11 @@ void PopupWindow::OnReadyToShow(WebKitWebView*) {
     GdkRectangle g{};
     webkit_window_properties_get_geometry(props, &g);
     if (g.width > 0 && g.height > 0)
-        gtk_window_set_default_size(GTK_WINDOW(window_), g.width, g.height);
-    if (g.x > 0 || g.y > 0) gtk_window_move(GTK_WINDOW(window_), g.x, g.y);
+        gtk_window_set_default_size(GTK_WINDOW(window_.get()), g.width, g.height);
+    if (g.x > 0 || g.y > 0) gtk_window_move(GTK_WINDOW(window_.get()), g.x, g.y);
     UpdateTitle();
     gtk_widget_show_all(window_);
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
 void PopupWindow::OnClose(WebKitWebView*) {
@@ -73,7 +73,7 @@ void PopupWindow::OnTitle(GObject*, GParamSpec*) {
 void PopupWindow::UpdateTitle() {
     const char* title = webkit_web_view_get_title(view_);
     if (!title || !*title) title = webkit_web_view_get_uri(view_);
-    gtk_window_set_title(GTK_WINDOW(window_), title && *title ? title : "");
+    gtk_window_set_title(GTK_WINDOW(window_.get()), title && *title ? title : "");
 }
 
 void PopupWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
@@ -90,7 +90,7 @@ gboolean PopupWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
                 gtk_widget_destroy(GTK_WIDGET(w));
                 return G_SOURCE_REMOVE;
             },
-            g_object_ref(window_), g_object_unref);
+            g_object_ref(window_.get()), g_object_unref);
     return FALSE;
 }
 

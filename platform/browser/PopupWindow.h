@@ -19,7 +19,7 @@ public:
     PopupWindow& operator=(const PopupWindow&) = delete;
 
     WebKitWebView* View() const { return view_; }
-    GtkWindow* Window() const { return GTK_WINDOW(window_); }
+    GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
     ViewHost& Host() { return *host_; }
 
     static const std::vector<PopupWindow*>& All();
@@ -34,7 +34,7 @@ private:
     void OnDestroy(GtkWidget*);
     void UpdateTitle();
 
-    GtkWidget* window_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> window_;
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<ViewHost> host_;
     telvane::ui::SignalConnections signals_;

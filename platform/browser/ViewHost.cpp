@@ -18,14 +18,16 @@ public:
     explicit HostDialog(ViewHost* host) : host_(host) { host->dialogs_.push_back(this); }
     virtual ~HostDialog() {
         signals_.DisconnectAll();
-        if (dialog_) gtk_widget_destroy(dialog_);
+        if (dialog_) gtk_widget_destroy(dialog_.Release());
     }
     HostDialog(const HostDialog&) = delete;
     HostDialog& operator=(const HostDialog&) = delete;
 
     // Whether the dialog answers the page (it goes when the page's process does).
     virtual bool ForPage() const { return false; }
-    void Present() { gtk_window_present(GTK_WINDOW(dialog_)); }
+    void Present() {
+        if (dialog_) gtk_window_present(GTK_WINDOW(dialog_.get()));
+    }
 
 protected:
     void Show(GtkWidget* dialog) {
@@ -41,7 +43,7 @@ protected:
     }
 
     ViewHost* host_;
-    GtkWidget* dialog_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> dialog_;
     telvane::ui::SignalConnections signals_;
 
 private:
@@ -81,8 +83,8 @@ public:
             box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message);
             entry_ = gtk_entry_new();
             const char* initial = webkit_script_dialog_prompt_get_default_text(d);
-            gtk_entry_set_text(GTK_ENTRY(entry_), initial ? initial : "");
-            gtk_entry_set_activates_default(GTK_ENTRY(entry_), TRUE);
+            gtk_entry_set_text(GTK_ENTRY(entry_.get()), initial ? initial : "");
+            gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
             GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
             gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
             break;
@@ -99,7 +101,7 @@ public:
         }
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         Show(box);
-        if (entry_) gtk_widget_grab_focus(entry_);
+        if (entry_) gtk_widget_grab_focus(entry_.get());
     }
 
     ~ScriptDialogBox() override {
@@ -116,14 +118,15 @@ protected:
             type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(script_, ok);
         else if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok) // unset: the page gets null
-            webkit_script_dialog_prompt_set_text(script_, gtk_entry_get_text(GTK_ENTRY(entry_)));
+            webkit_script_dialog_prompt_set_text(script_,
+                                                 gtk_entry_get_text(GTK_ENTRY(entry_.get())));
         return true;
     }
 
 private:
     WebKitScriptDialog* script_;
     WebKitScriptDialogType type_;
-    GtkWidget* entry_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> entry_;
 };
 
 // HTTP authentication: user name and password for the server.
@@ -159,14 +162,14 @@ public:
         gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
         user_ = gtk_entry_new();
         password_ = gtk_entry_new();
-        gtk_entry_set_visibility(GTK_ENTRY(password_), FALSE);
-        gtk_entry_set_input_purpose(GTK_ENTRY(password_), GTK_INPUT_PURPOSE_PASSWORD);
-        gtk_entry_set_activates_default(GTK_ENTRY(user_), TRUE);
-        gtk_entry_set_activates_default(GTK_ENTRY(password_), TRUE);
+        gtk_entry_set_visibility(GTK_ENTRY(password_.get()), FALSE);
+        gtk_entry_set_input_purpose(GTK_ENTRY(password_.get()), GTK_INPUT_PURPOSE_PASSWORD);
+        gtk_entry_set_activates_default(GTK_ENTRY(user_.get()), TRUE);
+        gtk_entry_set_activates_default(GTK_ENTRY(password_.get()), TRUE);
         if (WebKitCredential* proposed =
                 webkit_authentication_request_get_proposed_credential(request)) {
             if (const char* u = webkit_credential_get_username(proposed))
-                gtk_entry_set_text(GTK_ENTRY(user_), u);
+                gtk_entry_set_text(GTK_ENTRY(user_.get()), u);
             webkit_credential_free(proposed);
         }
         GtkWidget* userLabel = gtk_label_new_with_mnemonic("_User name:");
@@ -175,7 +178,7 @@ public:
         gtk_label_set_mnemonic_widget(GTK_LABEL(passwordLabel), password_);
         gtk_label_set_xalign(GTK_LABEL(userLabel), 1);
         gtk_label_set_xalign(GTK_LABEL(passwordLabel), 1);
-        gtk_widget_set_hexpand(user_, TRUE);
+        gtk_widget_set_hexpand(user_.get(), TRUE);
         gtk_grid_attach(GTK_GRID(grid), userLabel, 0, 0, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), user_, 1, 0, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), passwordLabel, 0, 1, 1, 1);
@@ -184,7 +187,7 @@ public:
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         signals_.Connect<&AuthDialogBox::OnCancelled>(request, "cancelled", this);
         Show(box);
-        gtk_widget_grab_focus(*gtk_entry_get_text(GTK_ENTRY(user_)) ? password_ : user_);
+        gtk_widget_grab_focus(*gtk_entry_get_text(GTK_ENTRY(user_.get())) ? password_ : user_);
     }
 
     ~AuthDialogBox() override {
@@ -199,9 +202,10 @@ protected:
     bool Answer(int response) override {
         answered_ = true;
         if (response == GTK_RESPONSE_OK) {
-            WebKitCredential* c = webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(user_)),
-                                                        gtk_entry_get_text(GTK_ENTRY(password_)),
-                                                        WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+            WebKitCredential* c =
+                webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(user_.get())),
+                                      gtk_entry_get_text(GTK_ENTRY(password_.get())),
+                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
             webkit_authentication_request_authenticate(request_, c);
             webkit_credential_free(c);
         } else {
@@ -212,13 +216,15 @@ protected:
 
 private:
     void OnCancelled(WebKitAuthenticationRequest*) {
+        // Cancelling it ourselves (Answer) is heard here too, while the answer is still running.
+        if (answered_) return;
         answered_ = true; // the engine gave up on it
         Close();
     }
 
     WebKitAuthenticationRequest* request_;
-    GtkWidget* user_ = nullptr;
-    GtkWidget* password_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> user_;
+    telvane::ui::WeakPtr<GtkWidget> password_;
     bool answered_ = false;
 };
 
@@ -239,8 +245,8 @@ public:
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
         GtkWidget* label = gtk_label_new_with_mnemonic("Fi_nd what:");
         entry_ = gtk_entry_new();
-        gtk_entry_set_width_chars(GTK_ENTRY(entry_), 32);
-        gtk_entry_set_activates_default(GTK_ENTRY(entry_), TRUE);
+        gtk_entry_set_width_chars(GTK_ENTRY(entry_.get()), 32);
+        gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
         gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry_);
         gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), entry_, TRUE, TRUE, 0);
@@ -248,7 +254,7 @@ public:
         matchCase_ = gtk_check_button_new_with_mnemonic("Match _case");
         gtk_box_pack_start(GTK_BOX(area), matchCase_, FALSE, FALSE, 0);
         status_ = gtk_label_new("");
-        gtk_label_set_xalign(GTK_LABEL(status_), 0);
+        gtk_label_set_xalign(GTK_LABEL(status_.get()), 0);
         gtk_box_pack_start(GTK_BOX(area), status_, FALSE, FALSE, 0);
         gtk_dialog_set_default_response(GTK_DIALOG(box), kNext);
         signals_.Connect<&FindDialogBox::OnChanged>(entry_, "changed", this);
@@ -256,7 +262,7 @@ public:
         signals_.Connect<&FindDialogBox::OnFound>(finder_, "found-text", this);
         signals_.Connect<&FindDialogBox::OnNotFound>(finder_, "failed-to-find-text", this);
         Show(box);
-        gtk_widget_grab_focus(entry_);
+        gtk_widget_grab_focus(entry_.get());
     }
 
     ~FindDialogBox() override {
@@ -280,29 +286,29 @@ protected:
 
 private:
     void Search() {
-        const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry_.get()));
         searched_ = *text != '\0';
-        gtk_label_set_text(GTK_LABEL(status_), "");
+        gtk_label_set_text(GTK_LABEL(status_.get()), "");
         if (!searched_) {
             webkit_find_controller_search_finish(finder_);
             return;
         }
         guint32 options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-        if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(matchCase_)))
+        if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(matchCase_.get())))
             options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
         webkit_find_controller_search(finder_, text, options, G_MAXUINT);
     }
     void OnChanged(GtkEditable*) { Search(); }
     void OnToggled(GtkToggleButton*) { Search(); }
-    void OnFound(WebKitFindController*, guint) { gtk_label_set_text(GTK_LABEL(status_), ""); }
+    void OnFound(WebKitFindController*, guint) { gtk_label_set_text(GTK_LABEL(status_.get()), ""); }
     void OnNotFound(WebKitFindController*) {
-        gtk_label_set_text(GTK_LABEL(status_), "The text was not found.");
+        gtk_label_set_text(GTK_LABEL(status_.get()), "The text was not found.");
     }
 
     WebKitFindController* finder_;
-    GtkWidget* entry_ = nullptr;
-    GtkWidget* matchCase_ = nullptr;
-    GtkWidget* status_ = nullptr;
+    telvane::ui::WeakPtr<GtkWidget> entry_;
+    telvane::ui::WeakPtr<GtkWidget> matchCase_;
+    telvane::ui::WeakPtr<GtkWidget> status_;
     bool searched_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Probe.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace telvane::browser {
 
@@ -136,7 +137,6 @@ void TWebBrowser::Navigate2(const std::string& url) {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
     if (GTK_IS_WINDOW(top) && !gtk_widget_get_mapped(top) && pendingUri_.empty()) {
         pendingUri_ = url;
-        pendingToplevel_ = top;
         pendingDraw_ = signals_.Connect<&TWebBrowser::OnToplevelDrawn>(top, "draw", this, true);
         // A window that is never drawn (covered, on another desktop) must still get its page.
         pendingIdle_ = g_timeout_add(kLatestStartMs, &TWebBrowser::StartPendingLoad, this);
@@ -145,9 +145,8 @@ void TWebBrowser::Navigate2(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
-gboolean TWebBrowser::OnToplevelDrawn(GtkWidget* top, cairo_t*) {
-    g_signal_handler_disconnect(top, pendingDraw_);
-    pendingDraw_ = 0;
+gboolean TWebBrowser::OnToplevelDrawn(GtkWidget*, cairo_t*) {
+    signals_.Disconnect(std::exchange(pendingDraw_, 0));
     if (pendingIdle_) g_source_remove(pendingIdle_);
     pendingIdle_ =
         g_idle_add_full(G_PRIORITY_HIGH_IDLE, &TWebBrowser::StartPendingLoad, this, nullptr);
@@ -160,10 +159,7 @@ void TWebBrowser::OnFirstLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
 }
 
 void TWebBrowser::ReleaseStartup() {
-    if (loadChanged_) {
-        g_signal_handler_disconnect(view_, loadChanged_);
-        loadChanged_ = 0;
-    }
+    signals_.Disconnect(std::exchange(loadChanged_, 0));
     if (!holdingStartup_) return;
     holdingStartup_ = false;
     if (telvane::ui::Application) telvane::ui::Application->ReleaseStartup();
@@ -172,10 +168,7 @@ void TWebBrowser::ReleaseStartup() {
 gboolean TWebBrowser::StartPendingLoad(gpointer self) {
     auto* b = static_cast<TWebBrowser*>(self);
     b->pendingIdle_ = 0;
-    if (b->pendingDraw_) {
-        g_signal_handler_disconnect(b->pendingToplevel_, b->pendingDraw_);
-        b->pendingDraw_ = 0;
-    }
+    b->signals_.Disconnect(std::exchange(b->pendingDraw_, 0));
     std::string uri = std::move(b->pendingUri_);
     b->pendingUri_.clear();
     if (!uri.empty()) webkit_web_view_load_uri(b->view_, uri.c_str());

@@ -52,7 +52,6 @@ private:
     GtkWidget* frame_ = nullptr;
     // An address handed over before the window was first drawn, and what waits for that.
     std::string pendingUri_;
-    GtkWidget* pendingToplevel_ = nullptr;
     gulong pendingDraw_ = 0;
     guint pendingIdle_ = 0;
     bool border_ = true;

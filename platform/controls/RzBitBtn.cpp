@@ -39,6 +39,8 @@ TRzBitBtn::TRzBitBtn(TComponent* owner) : TWinControl(owner) {
 }
 
 TRzBitBtn::~TRzBitBtn() {
+    // A click already asked for through accessibility may still be on its way to this button.
+    if (Widget()) tv_accessible_area_set_action(TV_ACCESSIBLE_AREA(Widget()), nullptr, nullptr);
     for (cairo_surface_t* s : cells_)
         cairo_surface_destroy(s);
 }

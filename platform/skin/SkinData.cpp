@@ -116,8 +116,8 @@ void TSkinData::ShowOlderSkinMessage() {
     std::string shown = text;
     for (char& c : shown)
         if (c == '\r') c = '\n';
-    if (!gdk_display_get_default()) {
-        // Nowhere to show it (headless use of the component).
+    if (!gdk_display_get_default() || (ui::Application && ui::Application->Terminated())) {
+        // Nowhere to show it (headless use of the component), or nobody to read it.
         std::fprintf(stderr, "telvane: %s\n", shown.c_str());
         messageShowing_.clear();
         messagesShown_.push_back(text);

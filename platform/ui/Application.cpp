@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace telvane::ui {
 
@@ -40,6 +41,8 @@ TApplication::~TApplication() {
     FinishBackgroundWork();
     if (registerSource_) g_source_remove(registerSource_);
     if (registerDeadline_) g_source_remove(registerDeadline_);
+    for (guint id : signalSources_)
+        g_source_remove(id);
     signals_.DisconnectAll();
     for (guint id : sessionWatches_)
         g_dbus_connection_signal_unsubscribe(sessionBus_, id);
@@ -106,9 +109,8 @@ void TApplication::Initialize() {
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
-    g_unix_signal_add(SIGTERM, OnTerminationSignal, this);
-    g_unix_signal_add(SIGINT, OnTerminationSignal, this);
-    g_unix_signal_add(SIGHUP, OnTerminationSignal, this);
+    for (int signum : {SIGTERM, SIGINT, SIGHUP})
+        signalSources_.push_back(g_unix_signal_add(signum, OnTerminationSignal, this));
 }
 
 void TApplication::SetTitle(const std::string& title) {
@@ -166,9 +168,8 @@ void TApplication::ReleaseStartup() {
     if (startupHolds_ > 0 && --startupHolds_ == 0) RegisterWhenSettled();
 }
 
-gboolean TApplication::OnMainFormDrawn(GtkWidget* w, cairo_t*) {
-    g_signal_handler_disconnect(w, firstDrawHandler_);
-    firstDrawHandler_ = 0;
+gboolean TApplication::OnMainFormDrawn(GtkWidget*, cairo_t*) {
+    signals_.Disconnect(std::exchange(firstDrawHandler_, 0));
     mainFormDrawn_ = true;
     RegisterWhenSettled();
     return FALSE;
@@ -176,6 +177,8 @@ gboolean TApplication::OnMainFormDrawn(GtkWidget* w, cairo_t*) {
 
 void TApplication::Run() {
     FinishBackgroundWork();
+    // Told to end while the forms were made (a termination signal during a message).
+    if (terminated_) return;
     if (mainForm_) {
         firstDrawHandler_ = signals_.Connect<&TApplication::OnMainFormDrawn>(mainForm_->Widget(),
                                                                              "draw", this, true);
@@ -188,11 +191,30 @@ void TApplication::Run() {
         g_main_loop_run(loop_);
 }
 
+namespace {
+
+// Answers every open dialog as if its window were closed. Some wait in a loop of their own
+// (the error display, the older-skin message, the engine's print dialog), others for an answer
+// that the program waits on (a file chooser, the page's questions); none may hold up the end.
+void CloseOpenDialogs() {
+    // Answering one may destroy another: hold them all first.
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next)
+        g_object_ref(l->data);
+    for (GList* l = tops; l; l = l->next)
+        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_DELETE_EVENT);
+    g_list_free_full(tops, g_object_unref);
+}
+
+} // namespace
+
 void TApplication::Terminate() {
     terminated_ = true;
     if (loop_) g_main_loop_quit(loop_);
     for (TForm* f : TForm::AllForms())
         f->WakeModalLoop();
+    CloseOpenDialogs();
 }
 
 // The toolkit answers the session manager "yes" as soon as this returns; refusing is done by
@@ -284,7 +306,8 @@ void TApplication::OnSessionSignal(GDBusConnection*, const char*, const char*, c
 }
 
 void TApplication::ShowException(const std::string& message) {
-    if (showingException_) {
+    // Nobody would read it while the program ends, and it would hold the end up.
+    if (showingException_ || terminated_) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return;
     }

@@ -86,6 +86,7 @@ private:
     void ReleaseInhibitors();
     std::vector<guint> inhibitCookies_;
     std::vector<guint> sessionWatches_;
+    std::vector<guint> signalSources_;
     GDBusConnection* sessionBus_ = nullptr;
     int queryDepth_ = 0;
     GtkApplication* app_ = nullptr;

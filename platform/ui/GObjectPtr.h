@@ -49,8 +49,43 @@ template <class C, class R, class... A, R (C::*M)(A...)> struct SignalThunk<M> {
 };
 } // namespace detail
 
-// The signal connections of one C++ object, disconnected when it goes away. The object must
-// keep the instances alive at least as long as this list (it holds references to them).
+// A pointer to an object that someone else owns (a widget inside a dialog, a window the toolkit
+// may destroy): it reads null from the moment the object is disposed, so it never dangles.
+template <class T> class WeakPtr {
+public:
+    WeakPtr() = default;
+    explicit WeakPtr(T* p) { Reset(p); }
+    WeakPtr(const WeakPtr&) = delete;
+    WeakPtr& operator=(const WeakPtr&) = delete;
+    ~WeakPtr() { Reset(nullptr); }
+
+    WeakPtr& operator=(T* p) {
+        Reset(p);
+        return *this;
+    }
+    void Reset(T* p) {
+        if (p == p_) return;
+        if (p_) g_object_remove_weak_pointer(G_OBJECT(p_), Slot());
+        p_ = p;
+        if (p_) g_object_add_weak_pointer(G_OBJECT(p_), Slot());
+    }
+    // Forgets the object and returns it.
+    T* Release() {
+        T* p = p_;
+        Reset(nullptr);
+        return p;
+    }
+    T* get() const { return p_; }
+    operator T*() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    gpointer* Slot() { return reinterpret_cast<gpointer*>(&p_); }
+    T* p_ = nullptr;
+};
+
+// The signal connections of one C++ object, disconnected when it goes away. An instance that is
+// finalized first is skipped: the list holds it only weakly.
 class SignalConnections {
 public:
     SignalConnections() = default;
@@ -64,23 +99,40 @@ public:
         gulong id =
             g_signal_connect_data(instance, signal, G_CALLBACK((detail::SignalThunk<Method>::Call)),
                                   self, nullptr, after ? G_CONNECT_AFTER : GConnectFlags(0));
-        list_.push_back({instance, id});
+        list_.push_back(std::make_unique<Connection>(instance, id));
         return id;
     }
 
-    void DisconnectAll() {
-        for (auto& c : list_)
-            if (g_signal_handler_is_connected(c.instance, c.id))
-                g_signal_handler_disconnect(c.instance, c.id);
-        list_.clear();
+    // Disconnects one handler of the list and forgets it.
+    void Disconnect(gulong id) {
+        for (auto it = list_.begin(); it != list_.end(); ++it)
+            if ((*it)->id == id) {
+                list_.erase(it);
+                return;
+            }
     }
+
+    void DisconnectAll() { list_.clear(); }
 
 private:
     struct Connection {
-        gpointer instance;
+        Connection(gpointer instance, gulong handler) : id(handler) {
+            g_weak_ref_init(&object, instance);
+        }
+        ~Connection() {
+            // A disposed instance has lost its handlers already; a finalized one is gone.
+            if (gpointer o = g_weak_ref_get(&object)) {
+                if (g_signal_handler_is_connected(o, id)) g_signal_handler_disconnect(o, id);
+                g_object_unref(o);
+            }
+            g_weak_ref_clear(&object);
+        }
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+        GWeakRef object;
         gulong id;
     };
-    std::vector<Connection> list_;
+    std::vector<std::unique_ptr<Connection>> list_;
 };
 
 } // namespace telvane::ui

@@ -3,6 +3,8 @@
 #include "Probe.h"
 #include "StatusArea.h"
 
+#include <utility>
+
 namespace telvane::ui {
 
 namespace {
@@ -153,11 +155,9 @@ gboolean TStatusBar::OnToplevelState(GtkWidget*, GdkEventWindowState*) {
 
 void TStatusBar::OnHierarchyChanged(GtkWidget* w, GtkWidget*) {
     GtkWidget* top = gtk_widget_get_toplevel(w);
-    if (top == watchedToplevel_) return;
-    if (watchedToplevel_ && toplevelHandler_)
-        g_signal_handler_disconnect(watchedToplevel_, toplevelHandler_);
+    if (top == watchedToplevel_.get()) return;
+    signals_.Disconnect(std::exchange(toplevelHandler_, 0));
     watchedToplevel_ = nullptr;
-    toplevelHandler_ = 0;
     if (GTK_IS_WINDOW(top)) {
         watchedToplevel_ = top;
         toplevelHandler_ =

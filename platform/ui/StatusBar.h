@@ -55,7 +55,7 @@ private:
     bool sizeGrip_ = true;
     bool useSystemFont_ = true;
     bool simplePanel_ = false;
-    GtkWidget* watchedToplevel_ = nullptr;
+    WeakPtr<GtkWidget> watchedToplevel_;
     gulong toplevelHandler_ = 0;
 };
 

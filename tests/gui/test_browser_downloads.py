@@ -49,17 +49,54 @@ class BreakingServer:
         self.sock.close()
 
 
+class HeldDownload:
+    """Answers one download with its first part, then the rest once released."""
+
+    def __init__(self, name, body):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.url = "http://127.0.0.1:%d/%s" % (self.sock.getsockname()[1], name)
+        self.name, self.body = name, body
+        self.release = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        conn, _ = self.sock.accept()
+        with conn:
+            conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                         b"Content-Disposition: attachment; filename=\"%s\"\r\n"
+                         b"Content-Length: %d\r\n\r\n" % (self.name.encode(), len(self.body)))
+            conn.sendall(self.body[:65536])
+            if self.release.wait(60):
+                conn.sendall(self.body[65536:])
+
+    def close(self):
+        self.release.set()
+        self.sock.close()
+
+
+WINDOW_PAGE = """<!DOCTYPE html><title>Download window</title>
+<style>body { margin: 0 } a { position: fixed; left: 0; top: 0; width: 300px; height: 100px }</style>
+<a href="%s">the held file</a>"""
+
+
 class BrowserDownloads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
         cls.breaking = BreakingServer()
         cls.addClassCleanup(cls.breaking.close)
+        cls.held = HeldDownload("held.bin", BIG)
+        cls.addClassCleanup(cls.held.close)
         cls.server = cls.enterClassContext(LabServer("download.html", routes={
             "/files/report.txt": attachment("report.txt", REPORT),
             # Long enough to outlast the moment before progress is shown.
             "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.05),
             "/files/broken.bin": Response(status=302, headers={"Location": cls.breaking.url}),
+            "/download-window": Response(WINDOW_PAGE % cls.held.url),
         }))
         # The file chooser keeps its settings in GSettings: in memory here, not in a desktop's.
         cls.app = cls.session.start_program(report_host=cls.server.host,
@@ -148,6 +185,31 @@ class BrowserDownloads(unittest.TestCase):
         self.assertEqual(self.partial_files(), [])
         self.session.key("Return")
         gone(self.session, message)
+
+    def test_4_download_outlives_the_window_that_started_it(self):
+        self.click_link(330)
+        window = new_windows(self.session, {self.main}, "Download window")[0][0]
+        self.session.xdotool("windowactivate", "--sync", window)
+        x, y, _, _ = self.session.geometry(window)
+        self.session.click(x + 150, y + 50)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        gone(self.session, chooser)
+        progress = new_windows(self.session, {self.main, window}, "File Download")[0][0]
+
+        # The window goes while the data is still to come; its progress stays on screen.
+        self.session.send_delete(window)
+        gone(self.session, window)
+        wait_until(lambda: pane(self.app)["popups"] == [], 10, message="the window to be gone")
+        self.assertIn(progress, [w for w, _ in self.session.windows("File Download")])
+        self.assertEqual(self.app.probe().component("Form_Main", "WebBrowser")["downloads"], 1)
+
+        self.held.release.set()
+        gone(self.session, progress, 60)
+        self.wait_idle()
+        self.assertEqual(self.read("held.bin"), BIG)
+        self.assertEqual(self.partial_files(), [])
+        self.assertTrue(self.app.running(), self.app.stderr())
 
 
 if __name__ == "__main__":

@@ -145,6 +145,14 @@ class BrowserFailures(unittest.TestCase):
         self.back_to_lab()
 
     def test_5_http_authentication_through_a_dialog(self):
+        # Cancelled first: the page stays as it was and the program goes on.
+        self.server.command("goto /secret")
+        dlg = new_windows(self.session, {self.main}, "Authentication Required")[0][0]
+        self.session.key("Escape")
+        gone(self.session, dlg)
+        self.assertTrue(self.app.running(), self.app.stderr())
+        wait_loaded(self.app)
+
         mark = self.server.mark()
         self.server.command("goto /secret")
         dlg = new_windows(self.session, {self.main}, "Authentication Required")[0][0]
