@@ -436,6 +436,46 @@ void ViewHost::Print() {
     g_object_unref(op);
 }
 
+void ViewHost::LeavePage(gint64 deadline) {
+    leaving_ = true;
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri || !*uri || g_str_equal(uri, "about:blank")) return;
+    struct Wait {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        bool done = false;
+        bool late = false;
+        guint timer = 0;
+        ~Wait() {
+            if (timer) g_source_remove(timer);
+            g_main_loop_unref(loop);
+        }
+    } wait;
+    auto finished = +[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+        auto* w = static_cast<Wait*>(p);
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        w->done = true;
+        g_main_loop_quit(w->loop);
+    };
+    gulong handler = g_signal_connect(view_, "load-changed", G_CALLBACK(finished), &wait);
+    wait.timer = g_timeout_add(
+        guint((std::max<gint64>(0, deadline - g_get_monotonic_time()) + 999) / 1000),
+        [](gpointer p) -> gboolean {
+            auto* w = static_cast<Wait*>(p);
+            w->timer = 0;
+            w->late = true;
+            g_main_loop_quit(w->loop);
+            return G_SOURCE_REMOVE;
+        },
+        &wait);
+    // Kept in the page cache, the page would hear only pagehide; it is going for good.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
+    webkit_web_view_load_uri(view_, "about:blank");
+    // A page that hangs in its handlers gets no more than the deadline.
+    while (!wait.done && !wait.late)
+        g_main_loop_run(wait.loop);
+    g_signal_handler_disconnect(view_, handler);
+}
+
 void ViewHost::Find() {
     if (find_) {
         find_->Present();
@@ -445,6 +485,13 @@ void ViewHost::Find() {
 }
 
 gboolean ViewHost::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog) {
+    if (leaving_) {
+        // Leaving was decided; a question now would only hold the program's end up.
+        if (webkit_script_dialog_get_dialog_type(dialog) ==
+            WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return TRUE;
+    }
     new ScriptDialogBox(this, ParentWindow(), dialog);
     return TRUE;
 }

@@ -33,6 +33,11 @@ public:
 
     void Run(BrowserCommand command);
 
+    // Leaves the page for an empty one, so that its pagehide and unload handlers run (a draft
+    // saved, a last beacon sent), and waits for that until the deadline (g_get_monotonic_time).
+    // The page asks nothing meanwhile: the user has already chosen to leave.
+    void LeavePage(gint64 deadline);
+
     // What the view shows instead of a page: "", "load-failed", "http-error", "certificate",
     // "stopped".
     const std::string& ErrorPage() const { return errorPage_; }
@@ -70,6 +75,7 @@ private:
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;
 
+    bool leaving_ = false;
     std::string errorPage_, failedUri_;
     std::string pendingErrorPage_, pendingFailedUri_;
     struct HttpFailure {

@@ -7,6 +7,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -189,6 +190,30 @@ void TApplication::Run() {
     if (!loop_) loop_ = g_main_loop_new(nullptr, FALSE);
     while (!terminated_)
         g_main_loop_run(loop_);
+    RunExitSteps();
+}
+
+namespace {
+// How long the program may take to end after it was told to, for all exit steps together.
+constexpr gint64 kExitStepsLimitUs = 1000 * 1000;
+} // namespace
+
+void TApplication::AddExitStep(const void* owner, ExitStep step) {
+    exitSteps_.emplace_back(owner, std::move(step));
+}
+
+void TApplication::RemoveExitSteps(const void* owner) {
+    std::erase_if(exitSteps_, [owner](const auto& s) { return s.first == owner; });
+}
+
+void TApplication::RunExitSteps() {
+    gint64 deadline = g_get_monotonic_time() + kExitStepsLimitUs;
+    // A step may remove itself or others.
+    auto steps = exitSteps_;
+    for (auto& [owner, step] : steps)
+        if (std::any_of(exitSteps_.begin(), exitSteps_.end(),
+                        [o = owner](const auto& s) { return s.first == o; }))
+            Guarded([&step, deadline] { step(deadline); });
 }
 
 namespace {

@@ -5,7 +5,10 @@
 #include "GObjectPtr.h"
 
 #include <exception>
+#include <functional>
 #include <gtk/gtk.h>
+#include <utility>
+#include <vector>
 
 namespace telvane::ui {
 
@@ -54,11 +57,18 @@ public:
     // Registered with the desktop session and listening for its end.
     bool SessionJoined() const { return sessionJoined_; }
 
+    // Work to finish after the event loop has ended and before the forms go, such as letting a
+    // page save what it must; each step gets the deadline (g_get_monotonic_time) it must keep.
+    using ExitStep = std::function<void(gint64 deadline)>;
+    void AddExitStep(const void* owner, ExitStep step);
+    void RemoveExitSteps(const void* owner);
+
     // Hook for code that must run when the session manager asks whether the session may end.
     // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
 
 private:
+    void RunExitSteps();
     void OnQueryEnd(GtkApplication*);
     // The session manager's announcement that the session ends (or its order to stop).
     void WatchSessionEnd();
@@ -87,6 +97,7 @@ private:
     std::vector<guint> inhibitCookies_;
     std::vector<guint> sessionWatches_;
     std::vector<guint> signalSources_;
+    std::vector<std::pair<const void*, ExitStep>> exitSteps_;
     GDBusConnection* sessionBus_ = nullptr;
     int queryDepth_ = 0;
     GtkApplication* app_ = nullptr;

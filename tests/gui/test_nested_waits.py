@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""A termination signal ends the program with 0 whatever it is waiting for: the question, the
-error display, the print dialog, the file chooser of a download, the page's own dialogs, the
-login dialog. Each of those waits in a loop or for an answer; none may keep the program alive."""
+"""How the program ends. A termination signal ends it with 0 whatever it is waiting for: the
+question, the error display, the print dialog, the file chooser of a download, the page's own
+dialogs, the login dialog; each of those waits in a loop or for an answer, and none may keep the
+program alive. And as it ends, the page's pagehide and unload handlers run, but a page that hangs
+there does not hold the end up."""
 import glob
 import os
 import signal
@@ -89,6 +91,37 @@ class NestedWaits(unittest.TestCase):
         wait_until(lambda: self.session.windows("Telvane"), 30, message="the error display")
         self.assertFalse(self.app.probe().form("Form_Main")["visible"], "the message came first")
         self.assert_ends_with_0(signal.SIGTERM)
+
+
+class LeavingThePage(unittest.TestCase):
+    def setUp(self):
+        self.session = self.enterContext(Session(wm=True))
+        self.server = self.enterContext(LabServer())
+        self.app = self.session.start_program(report_host=self.server.host)
+        wait_loaded(self.app, title="Browser lab")
+        self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20)[0]
+
+    def answer_ok(self):
+        self.session.send_delete(self.main)
+        dialog = new_windows(self.session, {self.main})[0][0]
+        self.session.xdotool("windowactivate", "--sync", dialog)
+        self.session.key("Tab", "Return")
+
+    def test_ok_lets_the_page_say_goodbye(self):
+        mark = self.server.mark()
+        self.server.command("farewell draft-1")
+        self.server.wait_answer("farewell", mark)
+        self.answer_ok()
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
+        self.assertEqual(self.server.wait_answer("pagehide", mark, timeout=10), "draft-1")
+        self.assertEqual(self.server.wait_answer("unload", mark, timeout=10), "draft-1")
+
+    def test_a_page_that_hangs_as_it_goes_does_not_hold_the_end(self):
+        mark = self.server.mark()
+        self.server.command("hang")
+        self.server.wait_answer("hang", mark)
+        self.answer_ok()
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
 
 
 if __name__ == "__main__":
