@@ -91,12 +91,15 @@ class BrowserDownloads(unittest.TestCase):
         cls.addClassCleanup(cls.breaking.close)
         cls.held = HeldDownload("held.bin", BIG)
         cls.addClassCleanup(cls.held.close)
+        cls.last = HeldDownload("last.bin", BIG)
+        cls.addClassCleanup(cls.last.close)
         cls.server = cls.enterClassContext(LabServer("download.html", routes={
             "/files/report.txt": attachment("report.txt", REPORT),
             # Long enough to outlast the moment before progress is shown.
             "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.05),
             "/files/broken.bin": Response(status=302, headers={"Location": cls.breaking.url}),
             "/download-window": Response(WINDOW_PAGE % cls.held.url),
+            "/files/last.bin": Response(status=302, headers={"Location": cls.last.url}),
         }))
         # The file chooser keeps its settings in GSettings: in memory here, not in a desktop's.
         cls.app = cls.session.start_program(report_host=cls.server.host,
@@ -210,6 +213,21 @@ class BrowserDownloads(unittest.TestCase):
         self.assertEqual(self.read("held.bin"), BIG)
         self.assertEqual(self.partial_files(), [])
         self.assertTrue(self.app.running(), self.app.stderr())
+
+    def test_5_ending_the_program_mid_download_asks_nothing_new_and_leaves_nothing(self):
+        self.click_link(440)
+        chooser = self.save_dialog()
+        self.session.key("Return")
+        gone(self.session, chooser)
+        progress = new_windows(self.session, {self.main}, "File Download")[0][0]
+        self.assertTrue(self.partial_files())
+        self.session.send_delete(self.main)
+        question = new_windows(self.session, {self.main, progress}, "Telvane")[0][0]
+        self.session.xdotool("windowactivate", "--sync", question)
+        self.session.key("Tab", "Return")
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
+        self.assertEqual(self.partial_files(), [])
+        self.assertFalse(os.path.exists(os.path.join(self.home, "last.bin")))
 
 
 if __name__ == "__main__":
