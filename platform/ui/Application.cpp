@@ -210,10 +210,11 @@ void TApplication::RunExitSteps() {
     gint64 deadline = g_get_monotonic_time() + kExitStepsLimitUs;
     // A step may remove itself or others.
     auto steps = exitSteps_;
-    for (auto& [owner, step] : steps)
-        if (std::any_of(exitSteps_.begin(), exitSteps_.end(),
-                        [o = owner](const auto& s) { return s.first == o; }))
-            Guarded([&step, deadline] { step(deadline); });
+    for (const auto& s : steps) {
+        bool present = std::any_of(exitSteps_.begin(), exitSteps_.end(),
+                                   [&s](const auto& other) { return other.first == s.first; });
+        if (present) Guarded([&s, deadline] { s.second(deadline); });
+    }
 }
 
 namespace {
