@@ -22,42 +22,16 @@ def attachment(name, body, **kw):
                     headers={"Content-Disposition": 'attachment; filename="%s"' % name}, **kw)
 
 
-class BreakingServer:
-    """Answers one download with a promise of a megabyte, sends a little of it, then hangs up
-    when told to."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(1)
-        self.url = "http://127.0.0.1:%d/broken.bin" % self.sock.getsockname()[1]
-        self.hang_up = threading.Event()
-        self.thread = threading.Thread(target=self.serve, daemon=True)
-        self.thread.start()
-
-    def serve(self):
-        conn, _ = self.sock.accept()
-        with conn:
-            conn.recv(65536)
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                         b"Content-Disposition: attachment; filename=\"broken.bin\"\r\n"
-                         b"Content-Length: 1000000\r\n\r\n" + b"x" * 4096)
-            self.hang_up.wait(60)
-
-    def close(self):
-        self.hang_up.set()
-        self.sock.close()
-
-
 class HeldDownload:
-    """Answers one download with its first part, then the rest once released."""
+    """Answers one download with its first part, then, once released, with the rest, or hangs up
+    instead when it is to break off."""
 
-    def __init__(self, name, body):
+    def __init__(self, name, body, first=65536, breaks=False):
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(1)
         self.url = "http://127.0.0.1:%d/%s" % (self.sock.getsockname()[1], name)
-        self.name, self.body = name, body
+        self.name, self.body, self.first, self.breaks = name, body, first, breaks
         self.release = threading.Event()
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
@@ -69,9 +43,9 @@ class HeldDownload:
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                          b"Content-Disposition: attachment; filename=\"%s\"\r\n"
                          b"Content-Length: %d\r\n\r\n" % (self.name.encode(), len(self.body)))
-            conn.sendall(self.body[:65536])
-            if self.release.wait(60):
-                conn.sendall(self.body[65536:])
+            conn.sendall(self.body[:self.first])
+            if self.release.wait(60) and not self.breaks:
+                conn.sendall(self.body[self.first:])
 
     def close(self):
         self.release.set()
@@ -87,7 +61,7 @@ class BrowserDownloads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
-        cls.breaking = BreakingServer()
+        cls.breaking = HeldDownload("broken.bin", b"x" * 1000000, first=4096, breaks=True)
         cls.addClassCleanup(cls.breaking.close)
         cls.held = HeldDownload("held.bin", BIG)
         cls.addClassCleanup(cls.held.close)
@@ -181,7 +155,7 @@ class BrowserDownloads(unittest.TestCase):
         gone(self.session, chooser)
         self.server.wait_for_request("/files/broken.bin", after=mark)
         wait_until(self.partial_files, 20, message="the data to start arriving")
-        self.breaking.hang_up.set()  # the connection breaks off mid-file
+        self.breaking.release.set()  # the connection breaks off mid-file
         self.wait_idle()
         message = new_windows(self.session, {self.main}, "File Download")[0][0]
         self.assertFalse(os.path.exists(os.path.join(self.home, "broken.bin")))
