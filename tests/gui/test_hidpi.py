@@ -35,13 +35,20 @@ class DoubleDensity(unittest.TestCase):
             wid = wait_until(lambda: [w for w, _ in s.windows("Telvane") if w != main], 20)[0]
 
             # The probe asks the X server where the dialog and each of its buttons are, one after
-            # the other; while the window manager is still moving the new window into place, a
-            # reading can have the dialog at its first position and the buttons at its last. Judge
-            # a reading that agrees with where the server has the window.
+            # the other; while the window manager is still moving the new window into place (and
+            # the skin putting its frame round it), a reading can have the dialog at its first
+            # place and the buttons at their last. Judge a reading that agrees with where the
+            # server has the window and with the reading before it.
+            last = [None]
+
             def placed(st):
                 d = st.form("Form_MessageBox")
-                return d and s.geometry(wid) == (2 * d["x"], 2 * d["y"], 2 * d["width"],
-                                                 2 * d["height"]) and st
+                if not d:
+                    return None
+                where = [(c["x"], c["y"]) for c in d["components"]] + [(d["x"], d["y"])]
+                steady, last[0] = where == last[0], where
+                on_screen = (2 * d["x"], 2 * d["y"], 2 * d["width"], 2 * d["height"])
+                return steady and s.geometry(wid) == on_screen and st
             st = app.wait_for(placed, 10, message="the dialog at its place, at twice its size")
             dialog = st.form("Form_MessageBox")
             # The skin's frame surrounds the whole client area; the buttons keep their places in it.
