@@ -189,6 +189,25 @@ private:
         }
     }
 
+    // One level of nesting, held while its object or value is read. Each level costs several
+    // stack frames, so a crafted layout must not decide how many there are.
+    class Level {
+    public:
+        Level(Parser& parser, int line, const std::string& property) : parser_(parser) {
+            if (parser_.depth_ == kMaxLayoutNesting)
+                parser_.Fail(line, property,
+                             "nested more than " + std::to_string(kMaxLayoutNesting) +
+                                 " levels deep");
+            ++parser_.depth_;
+        }
+        ~Level() { --parser_.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& parser_;
+    };
+
     void Expect(const char* symbol, const std::string& property, const char* what) {
         if (!IsSymbol(symbol)) Fail(tok_.line, property, what);
         Next();
@@ -197,6 +216,7 @@ private:
     LayoutObject ParseObject() {
         if (!IsKeyword("object") && !IsKeyword("inherited") && !IsKeyword("inline"))
             Fail(tok_.line, "", "'object' expected");
+        const Level level(*this, tok_.line, "");
         LayoutObject obj;
         obj.line = tok_.line;
         Next();
@@ -273,6 +293,7 @@ private:
             break;
         }
         if (IsSymbol("[")) {
+            const Level level(*this, tok_.line, property);
             v.kind = LayoutValue::Kind::Set;
             Next();
             while (!IsSymbol("]")) {
@@ -288,6 +309,7 @@ private:
             return v;
         }
         if (IsSymbol("(")) {
+            const Level level(*this, tok_.line, property);
             v.kind = LayoutValue::Kind::StringList;
             Next();
             while (!IsSymbol(")")) {
@@ -313,6 +335,7 @@ private:
             return v;
         }
         if (IsSymbol("<")) {
+            const Level level(*this, tok_.line, property);
             v.kind = LayoutValue::Kind::Collection;
             Next();
             while (!IsSymbol(">")) {
@@ -375,6 +398,7 @@ private:
     std::string name_;
     size_t pos_ = 0;
     int line_ = 1;
+    int depth_ = 0;
     Token tok_;
 };
 

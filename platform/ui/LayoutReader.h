@@ -38,7 +38,11 @@ private:
     std::string property_;
 };
 
-// Throws LayoutError on any syntax error.
+// Objects, collections, string lists and sets may be nested this many levels deep, counted
+// together; far more than any form needs, and little enough that reading cannot run out of stack.
+inline constexpr int kMaxLayoutNesting = 64;
+
+// Throws LayoutError on any syntax error, and on nesting deeper than kMaxLayoutNesting.
 LayoutObject ReadLayout(std::string_view text, const std::string& layoutName);
 
 } // namespace telvane::ui

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace telvane::ui;
 
 namespace {
@@ -98,6 +100,99 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"object A TA\nend\n", 1, "", "':'"},
         SyntaxCase{"object A: TA\nend\nend\n", 3, "", "after the last 'end'"},
         SyntaxCase{"object A: TA\n  N = 99999999999999999999\nend\n", 2, "", "out of range"}));
+
+// Layouts nested `levels` deep, one level opened per line, so the innermost one opens on line
+// `levels`.
+struct NestingCase {
+    const char* kind;
+    std::string (*build)(int levels);
+    const char* property;      // named by the error for the innermost level
+    const char* outerProperty; // and for the levels around it
+};
+
+std::string Repeat(const std::string& part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+std::string NestedObjects(int levels) {
+    return Repeat("object O: TO\n", levels) + Repeat("end\n", levels);
+}
+
+std::string NestedCollections(int levels) {
+    return "object A: TA\n" + Repeat("P = < item\n", levels - 1) + Repeat("end >\n", levels - 1) +
+           "end\n";
+}
+
+std::string SetInsideCollections(int levels) {
+    return "object A: TA\n" + Repeat("P = < item\n", levels - 2) + "S = [a, b]\n" +
+           Repeat("end >\n", levels - 2) + "end\n";
+}
+
+std::string ListInsideObjects(int levels) {
+    return Repeat("object O: TO\n", levels - 1) + "L = (\n'x')\n" + Repeat("end\n", levels - 1);
+}
+
+int Depth(const LayoutValue& v);
+
+int Depth(const std::vector<LayoutProperty>& properties) {
+    int deepest = 0;
+    for (const LayoutProperty& p : properties)
+        deepest = std::max(deepest, Depth(p.value));
+    return deepest;
+}
+
+int Depth(const LayoutValue& v) {
+    using Kind = LayoutValue::Kind;
+    if (v.kind == Kind::Set || v.kind == Kind::StringList) return 1;
+    if (v.kind != Kind::Collection) return 0;
+    int deepest = 0;
+    for (const auto& item : v.collection)
+        deepest = std::max(deepest, Depth(item));
+    return 1 + deepest;
+}
+
+int Depth(const LayoutObject& o) {
+    int deepest = Depth(o.properties);
+    for (const LayoutObject& child : o.children)
+        deepest = std::max(deepest, Depth(child));
+    return 1 + deepest;
+}
+
+class LayoutNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(LayoutNesting, ReadsUpToTheLimit) {
+    const LayoutObject root = ReadLayout(GetParam().build(kMaxLayoutNesting), "deep.layout");
+    EXPECT_EQ(Depth(root), kMaxLayoutNesting);
+}
+
+TEST_P(LayoutNesting, StopsOneLevelPastTheLimitHoweverDeepTheText) {
+    // The far deeper ones overflowed the stack before there was a limit.
+    for (int levels : {kMaxLayoutNesting + 1, kMaxLayoutNesting + 2, 100000}) {
+        SCOPED_TRACE(levels);
+        try {
+            ReadLayout(GetParam().build(levels), "deep.layout");
+            FAIL() << "no error";
+        } catch (const LayoutError& e) {
+            EXPECT_EQ(e.layout(), "deep.layout");
+            EXPECT_EQ(e.line(), kMaxLayoutNesting + 1) << e.what();
+            const char* property =
+                levels == kMaxLayoutNesting + 1 ? GetParam().property : GetParam().outerProperty;
+            EXPECT_EQ(e.property(), property) << e.what();
+            EXPECT_NE(std::string(e.what()).find("nested more than"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LayoutNesting,
+                         ::testing::Values(NestingCase{"objects", NestedObjects, "", ""},
+                                           NestingCase{"collections", NestedCollections, "P", "P"},
+                                           NestingCase{"set", SetInsideCollections, "S", "P"},
+                                           NestingCase{"list", ListInsideObjects, "L", ""}),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 // Components without a display, enough to see how a layout is applied.
 class TTestChild : public TComponent {

@@ -1,5 +1,6 @@
 // skinpack: packs a folder of skin sources into a skin, unpacks and lists skins, and encodes and
 // decodes LZHUF files.
+#include "platform/skin/format/Bitmap.h"
 #include "platform/skin/format/IniDocument.h"
 #include "platform/skin/format/Lzhuf.h"
 #include "platform/skin/format/SkinArchive.h"
@@ -7,6 +8,7 @@
 #include "platform/skin/format/StoredSkin.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,14 +33,20 @@ constexpr const char* kUsage =
     "usage:\n"
     "  skinpack pack [--bare] [--no-check] DIR OUT   pack DIR's description and bitmaps\n"
     "                                                 (--bare: no length word)\n"
-    "  skinpack unpack [--stored|--bare] SKIN DIR     write a skin's members into DIR\n"
+    "  skinpack unpack [--stored|--bare] [--force] SKIN DIR\n"
+    "                                                 write a skin's members into DIR, once all\n"
+    "                                                 of the skin reads; files already in DIR\n"
+    "                                                 are overwritten only with --force\n"
     "  skinpack list [--stored|--bare] SKIN           members, sizes and colours of a skin\n"
     "  skinpack lzh-encode IN OUT                     pack a file with LZHUF\n"
-    "  skinpack lzh-decode [--max BYTES] IN OUT       unpack an LZHUF file\n"
+    "  skinpack lzh-decode [--max-size BYTES] IN OUT  unpack an LZHUF file that codes exactly\n"
+    "                                                 the length in its header, at most 64 MiB\n"
+    "                                                 unless raised (--max is the same)\n"
     "SKIN is a stored skin (length word + skin file) or a bare skin file; without a flag the\n"
     "kind is told from the length word.\n";
 
-constexpr std::size_t kDefaultDecodeLimit = std::size_t{1} << 30;
+// A header is only a claim; the user raises this for a larger file they trust.
+constexpr std::size_t kDefaultDecodeLimit = std::size_t{64} << 20;
 
 struct Failure {
     std::string message;
@@ -93,6 +101,7 @@ struct Flags {
     SkinKind kind = SkinKind::Auto;
     bool bare = false;
     bool noCheck = false;
+    bool force = false;
     std::optional<std::size_t> max;
     std::vector<std::string> args;
 };
@@ -115,13 +124,15 @@ Flags ParseFlags(int argc, char** argv, int first,
             f.bare = true;
         } else if (takes("--no-check")) {
             f.noCheck = true;
-        } else if (takes("--max")) {
-            if (++i >= argc) Fail("--max needs a byte count");
+        } else if (takes("--force")) {
+            f.force = true;
+        } else if (takes("--max-size") || takes("--max")) {
+            if (++i >= argc) Fail(std::string(a) + " needs a byte count");
             char* end = nullptr;
             errno = 0;
             const unsigned long long v = std::strtoull(argv[i], &end, 10);
             if (errno != 0 || *end != '\0' || argv[i][0] == '\0' || argv[i][0] == '-')
-                Fail("--max needs a byte count, not \"" + std::string(argv[i]) + "\"");
+                Fail(std::string(a) + " needs a byte count, not \"" + std::string(argv[i]) + "\"");
             f.max = static_cast<std::size_t>(v);
         } else if (a.starts_with("--")) {
             Fail("unknown option " + std::string(a));
@@ -142,7 +153,9 @@ struct OpenedSkin {
     SkinArchive archive;
 };
 
-OpenedSkin OpenSkin(const fs::path& path, SkinKind kind) {
+// `exact`: the skin file's stream must code exactly the archive its header claims, where the
+// program's reader would read on past a cut with zero bits.
+OpenedSkin OpenSkin(const fs::path& path, SkinKind kind, bool exact = false) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     std::span<const std::uint8_t> file(bytes);
     bool stored = kind == SkinKind::Stored;
@@ -159,7 +172,15 @@ OpenedSkin OpenSkin(const fs::path& path, SkinKind kind) {
         if (inner->empty()) Fail(path.string() + ": no skin is stored (length word 0 or less)");
         file = *inner;
     }
-    Expected<SkinArchive> archive = UnpackSkinFile(file);
+    Expected<SkinArchive> archive = Error{""};
+    if (exact) {
+        Expected<std::vector<std::uint8_t>> unpacked =
+            LzhufDecodeExact(file, SkinReadOptions{}.maxUnpackedSize);
+        if (!unpacked) Fail(path.string() + ": skin file: " + unpacked.message());
+        archive = ParseSkinArchive(*unpacked);
+    } else {
+        archive = UnpackSkinFile(file);
+    }
     if (!archive) Fail(path.string() + ": " + archive.message());
     if (archive->version != kSkinArchiveVersion)
         Fail(path.string() + ": older skin (version " + std::to_string(archive->version) +
@@ -221,39 +242,84 @@ int Pack(const Flags& f) {
     return 0;
 }
 
+// Everything the program reads, and every bitmap member besides, so that unpack writes only a
+// skin that reads cleanly.
+void CheckWholeSkin(const fs::path& path, const SkinArchive& archive) {
+    const StoredSkinResult loaded = LoadSkin(archive);
+    if (loaded.status != StoredSkinResult::Status::Loaded)
+        Fail(path.string() + " does not read cleanly: " + loaded.message);
+    for (const SkinMember& m : archive.members) {
+        if (!BitmapMemberName(m.name)) continue;
+        if (Expected<Image> image = DecodeBmp(m.data); !image)
+            Fail(path.string() + " does not read cleanly: member \"" + m.name +
+                 "\": " + image.message());
+    }
+}
+
 int Unpack(const Flags& f) {
     NeedArgs(f, 2);
-    const OpenedSkin skin = OpenSkin(f.args[0], f.kind);
+    const OpenedSkin skin = OpenSkin(f.args[0], f.kind, true);
     std::set<std::string> seen;
     for (const SkinMember& m : skin.archive.members) {
         if (auto why = UnsafeNameReason(m.name))
             Fail("refusing member \"" + m.name + "\": " + *why);
         if (!seen.insert(m.name).second) Fail("member \"" + m.name + "\" appears twice");
     }
+    CheckWholeSkin(f.args[0], skin.archive);
 
     const fs::path dir = f.args[1];
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (dirFd < 0) Fail("cannot open " + dir.string() + ": " + std::strerror(errno));
+
+    // Every target is looked at before the first is written, so that a refusal writes nothing.
+    std::set<std::string> present;
+    std::string existing;
     for (const SkinMember& m : skin.archive.members) {
-        // No following of a link that already sits in DIR under a member's name.
-        const int fd = ::openat(dirFd, m.name.c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        const int openErrno = errno;
+        struct stat st;
+        if (::fstatat(dirFd, m.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::string target = (dir / m.name).string();
+        if (f.force && !S_ISREG(st.st_mode)) {
+            ::close(dirFd);
+            Fail("refusing to replace " + target + ": it is not a plain file");
+        }
+        present.insert(m.name);
+        existing += (existing.empty() ? "" : ", ") + target;
+    }
+    if (!existing.empty() && !f.force) {
+        ::close(dirFd);
+        Fail("refusing to overwrite " + existing + " (--force overwrites)");
+    }
+
+    std::vector<std::string> created;
+    for (const SkinMember& m : skin.archive.members) {
+        // Without --force nothing may have appeared since the check; with it, a link that has
+        // is still not followed.
+        const int flags =
+            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (f.force ? O_TRUNC : O_EXCL);
+        const int fd = ::openat(dirFd, m.name.c_str(), flags, 0644);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0 && !present.contains(m.name)) created.push_back(m.name);
         std::size_t done = 0;
-        while (ok && done < m.data.size()) {
+        while (error == 0 && done < m.data.size()) {
             const ssize_t n = ::write(fd, m.data.data() + done, m.data.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<std::size_t>(n);
+            if (n <= 0)
+                error = n < 0 ? errno : EIO;
+            else
+                done += static_cast<std::size_t>(n);
         }
-        if (fd >= 0 && ::close(fd) != 0) ok = false;
-        if (!ok) {
+        if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            // What this run created goes again; a half-unpacked skin is no use to anyone.
+            for (const std::string& name : created)
+                ::unlinkat(dirFd, name.c_str(), 0);
             ::close(dirFd);
-            Fail("cannot write " + (dir / m.name).string() + ": " +
-                 std::strerror(fd < 0 ? openErrno : errno));
+            Fail("cannot write " + (dir / m.name).string() + ": " + std::strerror(error));
         }
     }
     ::close(dirFd);
@@ -309,7 +375,7 @@ int LzhEncode(const Flags& f) {
 int LzhDecode(const Flags& f) {
     NeedArgs(f, 2);
     Expected<std::vector<std::uint8_t>> data =
-        LzhufDecode(ReadFile(f.args[0]), f.max.value_or(kDefaultDecodeLimit));
+        LzhufDecodeExact(ReadFile(f.args[0]), f.max.value_or(kDefaultDecodeLimit));
     if (!data) Fail(f.args[0] + ": " + data.message());
     WriteFileAtomically(f.args[1], *data);
     return 0;
@@ -325,10 +391,12 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     try {
         if (command == "pack") return Pack(ParseFlags(argc, argv, 2, {"--bare", "--no-check"}));
-        if (command == "unpack") return Unpack(ParseFlags(argc, argv, 2, {"--stored", "--bare"}));
+        if (command == "unpack")
+            return Unpack(ParseFlags(argc, argv, 2, {"--stored", "--bare", "--force"}));
         if (command == "list") return List(ParseFlags(argc, argv, 2, {"--stored", "--bare"}));
         if (command == "lzh-encode") return LzhEncode(ParseFlags(argc, argv, 2, {}));
-        if (command == "lzh-decode") return LzhDecode(ParseFlags(argc, argv, 2, {"--max"}));
+        if (command == "lzh-decode")
+            return LzhDecode(ParseFlags(argc, argv, 2, {"--max-size", "--max"}));
         std::fprintf(stderr, "skinpack: unknown command \"%s\"\n%s", argv[1], kUsage);
         return 2;
     } catch (const Failure& e) {

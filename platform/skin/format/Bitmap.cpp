@@ -2,7 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,36 +21,95 @@ std::uint16_t Le16(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// The size check GdkPixbuf would only make after allocating.
+std::string Num(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+// The info headers GdkPixbuf reads: the 12-byte core header, version 3, version 3 with RGB and
+// with RGBA masks, the 64-byte extended core header, versions 4 and 5. It refuses other sizes
+// only after allocating what the size says.
+constexpr std::uint32_t kInfoSizes[] = {12, 40, 52, 56, 64, 108, 124};
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
+// Every header field the loader sizes a buffer by or skips ahead by, checked against the bytes
+// before it sees them: it allocates first and fails later, and leaves the missing rows of a cut
+// uncompressed bitmap blank instead of failing.
 Expected<bool> CheckHeader(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M')
+    const std::uint64_t size = bytes.size();
+    if (size < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
         return Error{"not a Windows bitmap"};
+    const std::uint32_t fileSize = Le32(bytes, 2);
+    if (fileSize > size)
+        return Error{"bitmap says it is " + Num(fileSize) + " bytes long, the member has " +
+                     Num(size)};
     const std::uint32_t infoSize = Le32(bytes, 14);
+    if (std::find(std::begin(kInfoSizes), std::end(kInfoSizes), infoSize) == std::end(kInfoSizes))
+        return Error{"bitmap info header of " + Num(infoSize) + " bytes is not a supported kind"};
+    const std::uint64_t headerEnd = kFileHeaderSize + infoSize;
+    if (headerEnd > size)
+        return Error{"bitmap header is cut short: it needs " + Num(headerEnd) +
+                     " bytes, the member has " + Num(size)};
+
+    const bool core = infoSize == 12;
     std::int64_t width = 0, height = 0;
-    if (infoSize == 12) {
+    bool topDown = false;
+    if (core) {
         width = Le16(bytes, 18);
         height = Le16(bytes, 20);
     } else {
-        if (bytes.size() < 26 + 4) return Error{"bitmap header is cut short"};
         width = static_cast<std::int32_t>(Le32(bytes, 18));
-        height = std::llabs(static_cast<std::int32_t>(Le32(bytes, 22)));
+        const std::int32_t h = static_cast<std::int32_t>(Le32(bytes, 22));
+        topDown = h < 0;
+        height = std::llabs(h);
     }
     if (width <= 0 || height <= 0) return Error{"bitmap has no pixels"};
     if (width > kMaxBitmapSide || height > kMaxBitmapSide || width * height > kMaxBitmapPixels)
         return Error{"bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels is too large"};
 
-    // GdkPixbuf leaves the missing rows of a cut uncompressed bitmap blank instead of failing.
-    const std::uint32_t bitsPerPixel = Le16(bytes, infoSize == 12 ? 24 : 28);
-    const std::uint32_t compression =
-        infoSize >= 20 && bytes.size() >= 34 ? Le32(bytes, 30) : 0; // BI_RGB when absent
-    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
-        const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-        const std::int64_t end = std::int64_t{Le32(bytes, 10)} + rowBytes * height;
-        if (end > static_cast<std::int64_t>(bytes.size()))
-            return Error{"bitmap is cut short: its pixels need " + std::to_string(end) +
-                         " bytes, the member has " + std::to_string(bytes.size())};
+    const std::uint32_t planes = Le16(bytes, core ? 22 : 26);
+    if (planes != 1) return Error{"bitmap has " + Num(planes) + " colour planes, not 1"};
+    const std::uint32_t bitsPerPixel = Le16(bytes, core ? 24 : 28);
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
+        bitsPerPixel != 24 && bitsPerPixel != 32)
+        return Error{"bitmaps of " + Num(bitsPerPixel) + " bits per pixel are not supported"};
+
+    const std::uint32_t compression = core ? kRgb : Le32(bytes, 30);
+    const bool fits = compression == kRgb || (compression == kRle8 && bitsPerPixel == 8) ||
+                      (compression == kRle4 && bitsPerPixel == 4) ||
+                      (compression == kBitFields && (bitsPerPixel == 16 || bitsPerPixel == 32));
+    if (!fits)
+        return Error{"bitmap compression " + Num(compression) + " does not go with " +
+                     Num(bitsPerPixel) + " bits per pixel"};
+    const bool runLength = compression == kRle8 || compression == kRle4;
+    if (topDown && runLength) return Error{"a top-down bitmap cannot be run-length coded"};
+
+    // What lies between the headers and the pixels: the masks of a version 3 header, the palette.
+    std::uint64_t tablesEnd = headerEnd;
+    if (compression == kBitFields && infoSize == 40) tablesEnd += 12;
+    if (bitsPerPixel <= 8) {
+        const std::uint64_t most = std::uint64_t{1} << bitsPerPixel;
+        const std::uint64_t stated = core ? 0 : Le32(bytes, 46);
+        if (stated > most)
+            return Error{"bitmap palette of " + Num(stated) + " colours is too large for " +
+                         Num(bitsPerPixel) + " bits per pixel"};
+        tablesEnd += (stated != 0 ? stated : most) * (core ? 3 : 4);
+    }
+    const std::uint64_t dataOffset = Le32(bytes, 10);
+    if (dataOffset < tablesEnd)
+        return Error{"bitmap pixel data at offset " + Num(dataOffset) +
+                     " overlaps its headers and palette, which end at " + Num(tablesEnd)};
+    if (dataOffset >= size)
+        return Error{"bitmap is cut short: its pixel data would start at offset " +
+                     Num(dataOffset) + ", the member has " + Num(size) + " bytes"};
+    if (!runLength) {
+        const std::uint64_t rowBytes =
+            (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
+        const std::uint64_t end = dataOffset + rowBytes * static_cast<std::uint64_t>(height);
+        if (end > size)
+            return Error{"bitmap is cut short: its pixels need " + Num(end) +
+                         " bytes, the member has " + Num(size)};
     }
     return true;
 }

@@ -155,8 +155,12 @@ public:
             const std::uint64_t b = p_ < end_ ? *p_++ : 0;
             bits_ |= b << (56 - count_);
             count_ += 8;
+            ++loaded_;
         }
     }
+
+    // Bits taken so far, the zero bits read past the end included.
+    std::uint64_t consumed() const { return loaded_ * 8 - static_cast<std::uint64_t>(count_); }
 
     std::uint64_t bits() const { return bits_; }
 
@@ -173,6 +177,7 @@ private:
     const std::uint8_t* end_;
     std::uint64_t bits_ = 0;
     int count_ = 0;
+    std::uint64_t loaded_ = 0;
 };
 
 int DecodeSymbol(AdaptiveTree& tree, BitReader& in) {
@@ -342,13 +347,19 @@ private:
     std::vector<std::int64_t> prev_;
 };
 
-} // namespace
-
-Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> packed,
-                                                std::size_t maxOutput) {
+// Exact decoding checks the stream against its header; the other follows the format's rules,
+// which let any stream code any length.
+template <bool kExact>
+Expected<std::vector<std::uint8_t>> Decode(std::span<const std::uint8_t> packed,
+                                           std::size_t maxOutput) {
     Expected<std::uint32_t> header = CheckHeader(packed, maxOutput);
     if (!header) return Error{header.message()};
     const std::size_t size = *header;
+    const std::uint64_t streamBits = std::uint64_t{8} * (packed.size() - kLzhufHeaderSize);
+    // No token codes more than 60 bytes in under 10 bits (a 1-bit symbol, a 9-bit position).
+    if (kExact && size > 6 * streamBits)
+        return Error{"packed data of " + std::to_string(packed.size()) + " bytes cannot hold the " +
+                     std::to_string(size) + " unpacked bytes its header claims"};
 
     // The output is decoded after a copy of the initial window, so that a match reads its
     // source straight from the output.
@@ -368,13 +379,22 @@ Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> pa
     const std::size_t end = kWindow + size;
     while (pos < end) {
         const int symbol = DecodeSymbol(tree, in);
+        if (kExact && in.consumed() > streamBits)
+            return Error{"packed data ends after " + std::to_string(pos - kWindow) + " of the " +
+                         std::to_string(size) + " unpacked bytes its header claims"};
         if (symbol < 256) {
             base[pos++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
         const std::size_t distance = static_cast<std::size_t>(DecodePosition(in)) + 1;
-        const std::size_t length =
-            std::min<std::size_t>(static_cast<std::size_t>(symbol - 253), end - pos);
+        if (kExact && in.consumed() > streamBits)
+            return Error{"packed data ends inside a match after " + std::to_string(pos - kWindow) +
+                         " of the " + std::to_string(size) + " unpacked bytes its header claims"};
+        const auto whole = static_cast<std::size_t>(symbol - 253);
+        if (kExact && whole > end - pos)
+            return Error{"packed data codes more than the " + std::to_string(size) +
+                         " unpacked bytes its header claims"};
+        const std::size_t length = std::min<std::size_t>(whole, end - pos);
         const std::uint8_t* src = base + pos - distance;
         std::uint8_t* dst = base + pos;
         if (distance >= length) {
@@ -386,9 +406,26 @@ Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> pa
         }
         pos += length;
     }
+    // Nothing but the padding of its last byte may follow the last token.
+    if (kExact && (in.consumed() + 7) / 8 < streamBits / 8)
+        return Error{
+            "packed data goes on for " + std::to_string(streamBits / 8 - (in.consumed() + 7) / 8) +
+            " bytes after the " + std::to_string(size) + " unpacked bytes its header claims"};
     std::memmove(base, base + kWindow, size);
     out.resize(size);
     return out;
+}
+
+} // namespace
+
+Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> packed,
+                                                std::size_t maxOutput) {
+    return Decode<false>(packed, maxOutput);
+}
+
+Expected<std::vector<std::uint8_t>> LzhufDecodeExact(std::span<const std::uint8_t> packed,
+                                                     std::size_t maxOutput) {
+    return Decode<true>(packed, maxOutput);
 }
 
 Expected<std::vector<LzhufToken>> LzhufReadTokens(std::span<const std::uint8_t> packed,

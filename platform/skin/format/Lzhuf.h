@@ -23,6 +23,13 @@ inline constexpr std::size_t kLzhufHeaderSize = 4;
 Expected<std::vector<std::uint8_t>> LzhufDecode(std::span<const std::uint8_t> packed,
                                                 std::size_t maxOutput);
 
+// The same for a stream that must code exactly U bytes, as an encoder writes it: fails when the
+// input runs out before U bytes are decoded, when the last match runs past U, or when whole bytes
+// are left after the last token. A header claiming more than the input could code (over 48 bytes
+// per packed byte) fails before anything is allocated.
+Expected<std::vector<std::uint8_t>> LzhufDecodeExact(std::span<const std::uint8_t> packed,
+                                                     std::size_t maxOutput);
+
 // Packs data; the result decodes back to it exactly. Fails only for inputs of 4 GiB or more.
 Expected<std::vector<std::uint8_t>> LzhufEncode(std::span<const std::uint8_t> data);
 

@@ -31,6 +31,12 @@ TEST_P(RoundTripVector, DecodesToTheOriginal) {
     EXPECT_EQ(*decoded, Vector(GetParam() + ".bin"));
 }
 
+TEST_P(RoundTripVector, DecodesExactly) {
+    const Expected<Bytes> decoded = LzhufDecodeExact(Vector(GetParam() + ".lzh"), kNoLimit);
+    ASSERT_TRUE(decoded) << decoded.message();
+    EXPECT_EQ(*decoded, Vector(GetParam() + ".bin"));
+}
+
 TEST_P(RoundTripVector, EncodesWithinTwoPercentOfTheReferenceAndDecodesBack) {
     const Bytes original = Vector(GetParam() + ".bin");
     const Bytes reference = Vector(GetParam() + ".lzh");
@@ -81,6 +87,12 @@ TEST_P(CraftedVector, RecodingItsTokensGivesTheSameBytes) {
     ASSERT_TRUE(tokens) << tokens.message();
     const auto size = static_cast<std::uint32_t>(Vector(GetParam() + ".expected.bin").size());
     EXPECT_EQ(LzhufWriteTokens(size, *tokens), packed);
+}
+
+TEST_P(CraftedVector, DecodesExactly) {
+    const Expected<Bytes> decoded = LzhufDecodeExact(Vector(GetParam() + ".lzh"), kNoLimit);
+    ASSERT_TRUE(decoded) << decoded.message();
+    EXPECT_EQ(*decoded, Vector(GetParam() + ".expected.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, CraftedVector,
@@ -136,6 +148,73 @@ TEST(LzhufDecode, ReadingPastTheEndCountsAsZeroBits) {
     EXPECT_EQ(*fromCut, *fromPadded);
 }
 
+Bytes WithHeader(Bytes packed, std::uint32_t u) {
+    for (int i = 0; i < 4; ++i)
+        packed[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+    return packed;
+}
+
+// Streams that do not code exactly what their header says, which the format's rules would
+// decode anyway.
+struct InexactCase {
+    const char* name;
+    Bytes (*packed)();
+    const char* fragment;
+};
+
+void PrintTo(const InexactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InexactStream : public ::testing::TestWithParam<InexactCase> {};
+
+TEST_P(InexactStream, IsRefusedByTheExactDecoder) {
+    const Bytes packed = GetParam().packed();
+    ASSERT_TRUE(LzhufDecode(packed, kNoLimit)) << "readable by the format's rules";
+    const Expected<Bytes> refused = LzhufDecodeExact(packed, kNoLimit);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find(GetParam().fragment), std::string::npos) << refused.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, InexactStream,
+    ::testing::Values(InexactCase{"cut", [] { return Vector("09_truncated.lzh"); }, "ends"},
+                      InexactCase{"cut_to_its_header",
+                                  [] {
+                                      Bytes p = Vector("05_text20k.lzh");
+                                      p.resize(kLzhufHeaderSize);
+                                      return p;
+                                  },
+                                  "cannot hold the 20029"},
+                      InexactCase{"header_claiming_more", [] { return Vector("10_overclaim.lzh"); },
+                                  "ends after 20029 of the 20529"},
+                      InexactCase{"header_claiming_less",
+                                  [] { return Vector("11_underclaim.lzh"); },
+                                  "codes more than the 14583"},
+                      InexactCase{"a_byte_after_the_end",
+                                  [] {
+                                      Bytes p = Vector("05_text20k.lzh");
+                                      p.push_back(0);
+                                      return p;
+                                  },
+                                  "goes on for 1 bytes"},
+                      InexactCase{"empty_with_a_byte",
+                                  [] {
+                                      return Bytes{0, 0, 0, 0, 0};
+                                  },
+                                  "goes on for 1"},
+                      // Eight stream bytes code at most 384: refused before anything is allocated.
+                      InexactCase{"megabyte_from_twelve_bytes",
+                                  [] { return WithHeader(Bytes(12, 0), 1u << 20); },
+                                  "cannot hold"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LzhufDecodeExact, RefusesAHeaderAboveTheCallersLimit) {
+    const Bytes packed = Vector("05_text20k.lzh");
+    EXPECT_FALSE(LzhufDecodeExact(packed, 20028));
+    EXPECT_TRUE(LzhufDecodeExact(packed, 20029));
+}
+
 Bytes Random(std::size_t n, std::uint32_t seed, int alphabet) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pick(0, alphabet - 1);
@@ -163,6 +242,9 @@ TEST_P(EncodeRoundTrip, DecodesBackAndReadsOnlyWrittenHistory) {
     const Expected<Bytes> back = LzhufDecode(*packed, data.size());
     ASSERT_TRUE(back) << back.message();
     EXPECT_EQ(*back, data);
+    const Expected<Bytes> exact = LzhufDecodeExact(*packed, data.size());
+    ASSERT_TRUE(exact) << exact.message();
+    EXPECT_EQ(*exact, data);
 
     // A match may reach back into the preset spaces but never into the 60 bytes before them.
     const auto tokens = LzhufReadTokens(*packed, data.size()).value();

@@ -139,6 +139,124 @@ TEST(Bitmap, RefusesWhatIsNotAWholeSaneBitmap) {
     EXPECT_NE(refused.message().find("too large"), std::string::npos) << refused.message();
 }
 
+void Set16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
+    Set16(b, at, v & 0xFFFF);
+    Set16(b, at + 2, v >> 16);
+}
+
+std::uint32_t SizeOf(const Bytes& b) {
+    return static_cast<std::uint32_t>(b.size());
+}
+
+Bytes Rgb24() {
+    return Bmp(5, 3);
+}
+Bytes Indexed8() {
+    return IndexedBmp(5, 3, 8);
+}
+Bytes Rle8() {
+    return IndexedBmp(5, 3, 8, true);
+}
+
+struct IndexedCase {
+    int bits;
+    bool rle8;
+};
+
+class IndexedBitmap : public ::testing::TestWithParam<IndexedCase> {};
+
+TEST_P(IndexedBitmap, ReadsThroughItsPalette) {
+    const IndexedCase c = GetParam();
+    const Expected<Image> decoded = DecodeBmp(IndexedBmp(7, 3, c.bits, c.rle8));
+    ASSERT_TRUE(decoded) << decoded.message();
+    ASSERT_EQ(decoded->width, 7);
+    ASSERT_EQ(decoded->height, 3);
+    const int colours = 1 << c.bits;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const std::uint32_t grey = static_cast<std::uint32_t>((x + y) % colours) * 255 /
+                                       static_cast<std::uint32_t>(colours - 1);
+            EXPECT_EQ(decoded->pixels[static_cast<std::size_t>(y * 7 + x)],
+                      0xFF000000 | grey << 16 | grey << 8 | grey)
+                << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, IndexedBitmap,
+                         ::testing::Values(IndexedCase{1, false}, IndexedCase{4, false},
+                                           IndexedCase{8, false}, IndexedCase{8, true}));
+
+// One header field wrong in an otherwise good bitmap.
+struct DamagedHeader {
+    const char* name;
+    Bytes (*good)();
+    void (*damage)(Bytes&);
+    const char* fragment;
+};
+
+void PrintTo(const DamagedHeader& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BitmapHeader : public ::testing::TestWithParam<DamagedHeader> {};
+
+TEST_P(BitmapHeader, FieldThatDoesNotFitIsRefusedBeforeDecoding) {
+    const DamagedHeader& c = GetParam();
+    Bytes bmp = c.good();
+    ASSERT_TRUE(DecodeBmp(bmp)) << "the good bitmap must read";
+    c.damage(bmp);
+    const Expected<Image> refused = DecodeBmp(bmp);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find(c.fragment), std::string::npos) << refused.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BitmapHeader,
+    ::testing::Values(
+        DamagedHeader{"file_size_past_the_data", Rgb24,
+                      [](Bytes& b) { Set32(b, 2, SizeOf(b) + 1); }, "says it is"},
+        DamagedHeader{"info_size_of_gigabytes", Rgb24, [](Bytes& b) { Set32(b, 14, 0xF0000000); },
+                      "info header of 4026531840 bytes"},
+        DamagedHeader{"info_size_of_no_kind", Rgb24, [](Bytes& b) { Set32(b, 14, 20); },
+                      "info header of 20 bytes"},
+        DamagedHeader{"info_header_past_the_data", Rgb24, [](Bytes& b) { Set32(b, 14, 124); },
+                      "header is cut short"},
+        DamagedHeader{"no_width", Rgb24, [](Bytes& b) { Set32(b, 18, 0); }, "no pixels"},
+        DamagedHeader{"no_planes", Rgb24, [](Bytes& b) { Set16(b, 26, 0); }, "0 colour planes"},
+        DamagedHeader{"two_planes", Rgb24, [](Bytes& b) { Set16(b, 26, 2); }, "2 colour planes"},
+        DamagedHeader{"depth_2", Rgb24, [](Bytes& b) { Set16(b, 28, 2); },
+                      "2 bits per pixel are not supported"},
+        DamagedHeader{"depth_48", Rgb24, [](Bytes& b) { Set16(b, 28, 48); },
+                      "48 bits per pixel are not supported"},
+        DamagedHeader{"unknown_compression", Rgb24, [](Bytes& b) { Set32(b, 30, 7); },
+                      "compression 7 does not go with"},
+        DamagedHeader{"run_lengths_of_24_bits", Rgb24, [](Bytes& b) { Set32(b, 30, 1); },
+                      "compression 1 does not go with 24"},
+        DamagedHeader{"bit_fields_of_24_bits", Rgb24, [](Bytes& b) { Set32(b, 30, 3); },
+                      "compression 3 does not go with 24"},
+        DamagedHeader{"pixels_inside_the_header", Rgb24, [](Bytes& b) { Set32(b, 10, 20); },
+                      "overlaps its headers"},
+        DamagedHeader{"pixels_past_the_data", Rgb24, [](Bytes& b) { Set32(b, 10, SizeOf(b)); },
+                      "cut short"},
+        DamagedHeader{"rows_past_the_data", Rgb24, [](Bytes& b) { Set32(b, 22, 4); },
+                      "its pixels need"},
+        DamagedHeader{"palette_beyond_the_depth", Indexed8, [](Bytes& b) { Set32(b, 46, 257); },
+                      "palette of 257 colours"},
+        DamagedHeader{"pixels_inside_the_palette", Indexed8, [](Bytes& b) { Set32(b, 10, 54); },
+                      "overlaps its headers and palette"},
+        DamagedHeader{"run_lengths_of_4_bits", Rle8, [](Bytes& b) { Set16(b, 28, 4); },
+                      "compression 1 does not go with 4"},
+        DamagedHeader{"run_lengths_top_down", Rle8, [](Bytes& b) { Set32(b, 22, 0xFFFFFFFD); },
+                      "top-down"},
+        DamagedHeader{"run_lengths_past_the_data", Rle8, [](Bytes& b) { Set32(b, 10, SizeOf(b)); },
+                      "cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Descriptions ----------------------------------------------------------------------------
 
 class Description : public ::testing::Test {

@@ -57,6 +57,72 @@ inline Bytes Bmp(int width, int height, bool withAlpha = false) {
     return EncodeBmp(PatternImage(width, height, withAlpha));
 }
 
+inline void PutLe16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// A bitmap of 1, 4 or 8 bits per pixel with a full grey palette (its size left unstated, as
+// writers do), pixel (x, y) holding entry (x + y) mod the palette size. `rle8` codes an 8-bit
+// one as runs of one pixel each.
+inline Bytes IndexedBmp(int width, int height, int bits, bool rle8 = false) {
+    const std::uint32_t colours = 1u << bits;
+    Bytes pixels;
+    for (int y = height; y-- > 0;) { // bottom row first
+        const std::size_t rowStart = pixels.size();
+        std::uint32_t acc = 0;
+        int filled = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t index = static_cast<std::uint32_t>(x + y) % colours;
+            if (rle8) {
+                pixels.push_back(1);
+                pixels.push_back(static_cast<std::uint8_t>(index));
+                continue;
+            }
+            acc = acc << bits | index;
+            if ((filled += bits) == 8) {
+                pixels.push_back(static_cast<std::uint8_t>(acc));
+                acc = 0;
+                filled = 0;
+            }
+        }
+        if (rle8) {
+            pixels.push_back(0); // end of line
+            pixels.push_back(0);
+            continue;
+        }
+        if (filled > 0) pixels.push_back(static_cast<std::uint8_t>(acc << (8 - filled)));
+        while ((pixels.size() - rowStart) % 4 != 0)
+            pixels.push_back(0);
+    }
+    if (rle8) {
+        pixels.push_back(0); // end of bitmap
+        pixels.push_back(1);
+    }
+    const std::uint32_t dataOffset = 14 + 40 + colours * 4;
+    Bytes out = {'B', 'M'};
+    PutLe32(out, dataOffset + static_cast<std::uint32_t>(pixels.size()));
+    PutLe32(out, 0);
+    PutLe32(out, dataOffset);
+    PutLe32(out, 40);
+    PutLe32(out, static_cast<std::uint32_t>(width));
+    PutLe32(out, static_cast<std::uint32_t>(height));
+    PutLe16(out, 1);
+    PutLe16(out, static_cast<std::uint16_t>(bits));
+    PutLe32(out, rle8 ? 1 : 0); // BI_RLE8 or BI_RGB
+    PutLe32(out, static_cast<std::uint32_t>(pixels.size()));
+    PutLe32(out, 2835);
+    PutLe32(out, 2835);
+    PutLe32(out, 0); // colours used: all
+    PutLe32(out, 0);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const auto grey = static_cast<std::uint8_t>(i * 255 / (colours - 1));
+        out.insert(out.end(), {grey, grey, grey, 0});
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
 inline SkinArchive Archive(std::vector<SkinMember> members) {
     SkinArchive a;
     a.members = std::move(members);

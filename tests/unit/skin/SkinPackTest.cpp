@@ -141,7 +141,112 @@ TEST_F(SkinpackTool, UnpackDoesNotFollowALinkInTheTargetFolder) {
     fs::create_symlink(root / "outside.txt", dir / "telvane.ini");
     EXPECT_FALSE(Skinpack({"unpack", (root / "s").string(), dir.string()}).ok);
     EXPECT_EQ(ReadBytes(root / "outside.txt"), AsBytes("keep me"));
+
+    // Not even when told to overwrite, and then nothing else is written either.
+    const ToolRun forced = Skinpack({"unpack", "--force", (root / "s").string(), dir.string()});
+    EXPECT_FALSE(forced.ok);
+    EXPECT_NE(forced.err.find("telvane.ini"), std::string::npos) << forced.err;
+    EXPECT_EQ(ReadBytes(root / "outside.txt"), AsBytes("keep me"));
+    EXPECT_EQ(FilesIn(dir).size(), 1u);
 }
+
+// A small skin that reads, with a dotfile among its members.
+const char* kSmallDescription = "[Title]\r\nActive=title.bmp\r\n";
+
+SkinArchive SmallArchive() {
+    return Archive({Text("skin.ini", kSmallDescription), Member("title.bmp", Bmp(40, 24)),
+                    Text(".bashrc", "from the skin")});
+}
+
+// Files already in the target folder are kept unless --force says otherwise.
+class UnpackOverExistingFile : public SkinpackTool,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnpackOverExistingFile, IsRefusedWithoutForceAndNothingIsWritten) {
+    const std::string name = GetParam();
+    WriteBytes(root / "small.skin", Stored(SmallArchive()));
+    const fs::path dir = root / "target";
+    fs::create_directories(dir);
+    WriteBytes(dir / name, AsBytes("mine"));
+
+    const ToolRun refused = Skinpack({"unpack", (root / "small.skin").string(), dir.string()});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.err.find((dir / name).string()), std::string::npos) << refused.err;
+    EXPECT_EQ(FilesIn(dir), (std::map<std::string, Bytes>{{name, AsBytes("mine")}}));
+
+    const ToolRun forced =
+        Skinpack({"unpack", "--force", (root / "small.skin").string(), dir.string()});
+    ASSERT_TRUE(forced.ok) << forced.err;
+    std::map<std::string, Bytes> expected;
+    for (const SkinMember& m : SmallArchive().members)
+        expected[m.name] = m.data;
+    EXPECT_EQ(FilesIn(dir), expected);
+}
+
+// The first member, the last (a dotfile) and one between.
+INSTANTIATE_TEST_SUITE_P(Names, UnpackOverExistingFile,
+                         ::testing::Values("skin.ini", "title.bmp", ".bashrc"));
+
+// A skin that does not read cleanly is not unpacked at all.
+struct DamagedSkinCase {
+    const char* name;
+    Bytes (*stored)();
+    const char* fragment;
+};
+
+void PrintTo(const DamagedSkinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnpackDamagedSkin : public SkinpackTool,
+                          public ::testing::WithParamInterface<DamagedSkinCase> {};
+
+TEST_P(UnpackDamagedSkin, IsRefusedAndNothingIsWritten) {
+    WriteBytes(root / "damaged.skin", GetParam().stored());
+    const fs::path dir = root / "target";
+    const ToolRun u = Skinpack({"unpack", (root / "damaged.skin").string(), dir.string()});
+    EXPECT_FALSE(u.ok);
+    EXPECT_NE(u.err.find(GetParam().fragment), std::string::npos) << u.err;
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+// The skin file with its last bytes gone, stored under a length word that matches again.
+Bytes CutStoredSkin() {
+    Bytes file = LzhufEncode(WriteSkinArchive(SmallArchive()).value()).value();
+    file.erase(file.end() - 40, file.end());
+    return MakeStoredSkin(file).value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skins, UnpackDamagedSkin,
+    ::testing::Values(
+        DamagedSkinCase{"cut_with_its_length_word_fixed", CutStoredSkin, "packed data ends"},
+        DamagedSkinCase{"bytes_after_the_stream",
+                        [] {
+                            Bytes file =
+                                LzhufEncode(WriteSkinArchive(SmallArchive()).value()).value();
+                            file.push_back(0);
+                            return MakeStoredSkin(file).value();
+                        },
+                        "goes on for 1 bytes"},
+        DamagedSkinCase{"bitmap_the_description_names_is_missing",
+                        [] { return Stored(Archive({Text("skin.ini", kSmallDescription)})); },
+                        "title.bmp"},
+        DamagedSkinCase{"bitmap_with_a_gigabyte_header",
+                        [] {
+                            SkinArchive a = SmallArchive();
+                            a.members[1].data[17] = 0xF0; // info-header size
+                            return Stored(a);
+                        },
+                        "info header of"},
+        DamagedSkinCase{"bitmap_nothing_names_is_broken",
+                        [] {
+                            SkinArchive a = SmallArchive();
+                            a.members.push_back(Text("spare.bmp", "BM but nothing more"));
+                            return Stored(a);
+                        },
+                        "spare.bmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinpackTool, PackRefusesAFolderThatDoesNotMakeASkin) {
     const fs::path src = root / "src";
@@ -175,11 +280,87 @@ TEST_F(SkinpackTool, LzhCommandsRoundTripAndRefuseBadInput) {
     EXPECT_FALSE(fs::exists(root / "y"));
 }
 
+// lzh-decode takes the output size from the header, up to a limit, and wants exactly that.
+struct LzhDecodeCase {
+    const char* name;
+    Bytes (*packed)();
+    std::vector<std::string> options;
+    const char* fragment;
+};
+
+void PrintTo(const LzhDecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes Claiming(std::uint32_t u) {
+    Bytes p;
+    PutLe32(p, u);
+    p.resize(12, 0);
+    return p;
+}
+
+class LzhDecodeRefusal : public SkinpackTool,
+                         public ::testing::WithParamInterface<LzhDecodeCase> {};
+
+TEST_P(LzhDecodeRefusal, NamesTheReasonAndWritesNothing) {
+    const LzhDecodeCase& c = GetParam();
+    WriteBytes(root / "in.lzh", c.packed());
+    std::vector<std::string> args = {"lzh-decode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((root / "in.lzh").string());
+    args.push_back((root / "out.bin").string());
+    const ToolRun d = Skinpack(args);
+    EXPECT_FALSE(d.ok);
+    EXPECT_NE(d.err.find(c.fragment), std::string::npos) << d.err;
+    EXPECT_FALSE(fs::exists(root / "out.bin"));
+}
+
+Bytes LzhVector(const char* name) {
+    return ReadBytes(fs::path(TELVANE_TEST_DATA_DIR) / "lzhuf" / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LzhDecodeRefusal,
+    ::testing::Values(
+        LzhDecodeCase{"above_the_default_limit",
+                      [] { return Claiming((64u << 20) + 1); },
+                      {},
+                      "more than the limit of 67108864"},
+        // Raised, the limit lets the header through to the next check.
+        LzhDecodeCase{"raised_limit",
+                      [] { return Claiming((64u << 20) + 1); },
+                      {"--max-size", "134217728"},
+                      "cannot hold"},
+        LzhDecodeCase{"lowered_limit",
+                      [] { return LzhVector("05_text20k.lzh"); },
+                      {"--max-size", "20028"},
+                      "more than the limit of 20028"},
+        LzhDecodeCase{"cut", [] { return LzhVector("09_truncated.lzh"); }, {}, "ends"},
+        LzhDecodeCase{
+            "header_claiming_more", [] { return LzhVector("10_overclaim.lzh"); }, {}, "ends after"},
+        LzhDecodeCase{"header_claiming_less",
+                      [] { return LzhVector("11_underclaim.lzh"); },
+                      {},
+                      "codes more than"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SkinpackTool, LzhDecodeTakesExactlyTheLimitItIsGiven) {
+    const Bytes original = LzhVector("05_text20k.bin");
+    WriteBytes(root / "in.lzh", LzhVector("05_text20k.lzh"));
+    const std::string limit = std::to_string(original.size());
+    const ToolRun d = Skinpack({"lzh-decode", "--max-size", limit, (root / "in.lzh").string(),
+                                (root / "out.bin").string()});
+    ASSERT_TRUE(d.ok) << d.err;
+    EXPECT_EQ(ReadBytes(root / "out.bin"), original);
+}
+
 TEST_F(SkinpackTool, UsageErrorsFail) {
     EXPECT_FALSE(Skinpack({}).ok);
     EXPECT_FALSE(Skinpack({"frobnicate"}).ok);
     EXPECT_FALSE(Skinpack({"pack", kSkinSources.string()}).ok);
     EXPECT_FALSE(Skinpack({"list", "--max", "3", (root / "s").string()}).ok);
+    EXPECT_FALSE(Skinpack({"list", "--force", (root / "s").string()}).ok);
+    EXPECT_FALSE(Skinpack({"lzh-decode", "--max-size", "-1", "a", "b"}).ok);
     EXPECT_FALSE(Skinpack({"list", (root / "does-not-exist").string()}).ok);
 }
 

@@ -150,6 +150,14 @@ std::vector<OutcomeCase> Cases() {
              return Stored(Archive({Text("skin.ini", kDescription), Member("title.bmp", bmp)}));
          },
          Status::Damaged},
+        {"bitmap_info_header_of_gigabytes",
+         [] {
+             // The loader would have asked for the 4 GB this claims.
+             Bytes bmp = Bmp(8, 6);
+             bmp[14] = 0x00, bmp[15] = 0x00, bmp[16] = 0x00, bmp[17] = 0xF0;
+             return Stored(Archive({Text("skin.ini", kDescription), Member("title.bmp", bmp)}));
+         },
+         Status::Damaged},
         {"upper_case_extension_is_not_a_bitmap",
          [] {
              return Stored(Archive({Text("skin.ini", "[Title]\nActive=title.BMP\n"),
