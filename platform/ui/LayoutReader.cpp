@@ -139,8 +139,14 @@ private:
         std::string_view digitsText = src_.substr(digits, pos_ - digits);
         if (isFloat) {
             tok_.kind = Tok::Float;
-            std::string s(src_.substr(start, pos_ - start));
-            tok_.number = std::strtod(s.c_str(), nullptr);
+            // Not strtod: it reads the decimal separator of the user's locale ("19,05" in
+            // German), and the layouts are the same everywhere.
+            std::string_view text = src_.substr(start, pos_ - start);
+            double value = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size())
+                Fail(line_, "", "malformed number");
+            tok_.number = value;
             return;
         }
         std::uint64_t v = 0;
