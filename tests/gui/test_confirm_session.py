@@ -116,6 +116,11 @@ class SessionEnd(unittest.TestCase):
         self.sm.wait_for("end-session")
         self.d.assert_ok(self)
 
+    def test_the_session_stopping_while_the_question_is_open_ends_the_program_with_0(self):
+        self.d.ask()
+        self.sm.stop()
+        self.d.assert_ok(self)
+
     def test_query_while_a_close_request_asks_is_refused_and_cancel_keeps_running(self):
         self.d.ask()
         self.sm.query_end_session()

@@ -5,6 +5,7 @@ says what is wrong on stderr; no skin says nothing; Tag settings keep a control 
 of the skin."""
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -110,6 +111,21 @@ class OlderSkin(UnskinnedProgram):
         state = self.app.probe()
         self.assertEqual(skin_data(state)["messagesShown"], [OLDER_TEXT], "shown exactly once")
         self.assertNotIn("not loaded", self.app.stderr())
+
+
+@unittest.skipUnless(STORED and SKINPACK, "needs the packed skin and skinpack")
+class OlderSkinEndedBySignal(UnskinnedProgram):
+    @classmethod
+    def setUpClass(cls):
+        path = older_skin(cls.skin_folder())
+        cls.start(overrides=[f"SkinData_Main.SkinStream = @file:{path}"])
+
+    def test_a_termination_signal_ends_the_message_and_the_program_with_0(self):
+        self.app.wait_for(lambda st: skin_data(st) and skin_data(st)["messageShowing"],
+                          message="the older-skin message")
+        wait_until(lambda: self.session.windows("Telvane"), 20, message="its window")
+        os.kill(self.app.pid, signal.SIGTERM)
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
 
 
 @unittest.skipUnless(STORED, "needs the packed skin")

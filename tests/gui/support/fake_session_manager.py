@@ -264,6 +264,10 @@ class FakeSessionManager:
     def query_end_session(self):
         self._send(cmd="query")
 
+    def stop(self):
+        """The manager's order to every client to end at once (Stop)."""
+        self._send(cmd="stop")
+
     def find(self, event, **fields):
         with self._cond:
             return [e for e in self.events
