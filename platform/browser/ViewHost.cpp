@@ -1,5 +1,6 @@
 #include "ViewHost.h"
 
+#include "AddressRules.h"
 #include "ErrorPages.h"
 #include "PopupWindow.h"
 
@@ -127,6 +128,22 @@ private:
     WebKitScriptDialog* script_;
     WebKitScriptDialogType type_;
     telvane::ui::WeakPtr<GtkWidget> entry_;
+};
+
+// An address the pane does not show (mail, telephone, another program's scheme).
+class NoticeBox : public ViewHost::HostDialog {
+public:
+    NoticeBox(ViewHost* host, GtkWindow* parent, const char* uri) : HostDialog(host) {
+        GtkWidget* box = MessageBox(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE,
+                                    "This address cannot be opened here.");
+        gtk_message_dialog_format_secondary_text(
+            GTK_MESSAGE_DIALOG(box),
+            "%s\n\nThe program shows web pages only; the page stays as it was.", uri);
+        Show(box);
+    }
+
+protected:
+    bool Answer(int) override { return true; }
 };
 
 // HTTP authentication: user name and password for the server.
@@ -562,6 +579,19 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
 
 gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (!uri || ShowsInPane(uri)) return FALSE;
+        // The page stays; the user who asked for it hears why, a script that asks does not
+        // get to put a box up.
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action))
+            new NoticeBox(this, ParentWindow(), uri);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(rd)) return FALSE;

@@ -168,6 +168,31 @@ class BrowserFailures(unittest.TestCase):
         self.assertEqual(len(granted), 1)
         self.back_to_lab()
 
+    def test_5_addresses_of_other_programs_leave_the_page_as_it_is(self):
+        wait_loaded(self.app, title="Browser lab")
+        for uri in ("mailto:inspector@example.com", "tel:+861012345678", "ms-settings:network",
+                    "foo:bar", "view-source:" + self.server.url("/Vantrel"),
+                    "ftp://127.0.0.1/report.pdf"):
+            with self.subTest(uri=uri):
+                # Asked for by a script: refused without a word.
+                mark = self.server.mark()
+                self.server.command("goto " + uri)
+                self.server.command("oddlink " + uri)
+                self.assertEqual(self.server.wait_answer("oddlink", mark), uri)
+                self.only_main_window()
+                web = pane(self.app)
+                self.assertEqual((web["errorPage"], web["title"]), ("", "Browser lab"))
+                # Clicked by the user: the program says why, and the page stays.
+                self.session.xdotool("windowactivate", "--sync", self.main)
+                web = pane(self.app)
+                self.session.click(web["x"] + 2 + 790, web["y"] + 2 + 60)
+                notice = new_windows(self.session, {self.main})[0][0]
+                self.session.key("Escape")
+                gone(self.session, notice)
+                web = wait_loaded(self.app)
+                self.assertEqual((web["errorPage"], web["title"]), ("", "Browser lab"))
+                self.assertEqual(self.server.matching("GET", "/report.pdf", mark), [])
+
     def test_6_permission_requests_are_refused(self):
         wait_loaded(self.app, title="Browser lab")
         # A camera or microphone request needs a device before it asks; this machine has none.
