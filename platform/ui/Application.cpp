@@ -213,7 +213,7 @@ void TApplication::RunExitSteps() {
     for (auto& [owner, step] : steps)
         if (std::any_of(exitSteps_.begin(), exitSteps_.end(),
                         [o = owner](const auto& s) { return s.first == o; }))
-            Guarded([&step, deadline] { step(deadline); });
+            Guarded([&run = step, deadline] { run(deadline); });
 }
 
 namespace {
