@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The install tree and the Debian package hold the program, its message catalogues, its desktop
-# entry, its AppStream metadata and its icons; the metadata validates, and the installed program
-# finds its catalogues.
+# entry, its AppStream metadata and its icons; the metadata validates and is translated, and the
+# installed program finds its catalogues.
 #   check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -33,8 +33,16 @@ for size in 16 32 48 64 72; do
     "$work/prefix/share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png" ||
     fail "the $size px icon differs from the program's own"
 done
-desktop-file-validate "$work/prefix/share/applications/example.kestrune.Telvane.desktop"
-appstreamcli validate --no-net "$work/prefix/share/metainfo/example.kestrune.Telvane.metainfo.xml" >/dev/null
+desktop=$work/prefix/share/applications/example.kestrune.Telvane.desktop
+metainfo=$work/prefix/share/metainfo/example.kestrune.Telvane.metainfo.xml
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$metainfo" >/dev/null
+for lang in "${linguas[@]}"; do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$desktop" || fail "the desktop entry has no $key[$lang]"
+  done
+  grep -q "<summary xml:lang=\"$lang\">" "$metainfo" || fail "the metainfo has no $lang summary"
+done
 
 # The installed program reads its catalogues from where it was installed (not from the configured
 # prefix): its complaint about the missing display comes in Chinese.
