@@ -3,6 +3,7 @@
 #include "platform/Registration.h"
 #include "platform/browser/BrowserSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextDomain.h"
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 
 int main() {
     using telvane::ui::TApplication;
+    telvane::ui::SetUpTextDomain();
     telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
 #ifdef TELVANE_TEST_HOOKS

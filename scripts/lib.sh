@@ -1,14 +1,17 @@
 # Shared by the project's scripts: the Debian packages it needs and how to get them.
 
-# To build and run the program.
+# To build and run the program (gettext compiles the message catalogues).
 TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
-  fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
+  gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well: the test runner, X servers and window manager, input and window
 # tools, the accessibility stack, the package checks (cpack needs file), TLS keys for the
-# certificate tests, and clang for the second compiler's warnings.
+# certificate tests, clang for the second compiler's warnings, and the locales the program is
+# tested in.
 TELVANE_TEST_PACKAGES="libgtest-dev clang desktop-file-utils appstream dpkg-dev file openssl
   xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin dbus-daemon python3-xlib python3-gi
-  gir1.2-gtk-3.0 python3-pyatspi at-spi2-core"
+  gir1.2-gtk-3.0 python3-pyatspi at-spi2-core locales"
+# The languages the tests run the program in: its own two, and two it has no catalogue for.
+TELVANE_TEST_LOCALES="zh_CN.UTF-8 zh_TW.UTF-8 de_DE.UTF-8 en_US.UTF-8"
 
 # How long to wait for another package manager (a desktop's automatic updates) to finish.
 TELVANE_APT_LOCK_WAIT=${TELVANE_APT_LOCK_WAIT:-600}
@@ -61,6 +64,44 @@ EOF
   echo "Installing missing packages: ${missing[*]}" >&2
   telvane_apt_get update -q
   telvane_apt_get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Generates those of the given locales (e.g. zh_CN.UTF-8) that the system lacks: each is enabled
+# in /etc/locale.gen and locale-gen run, as root directly, otherwise through sudo; without either,
+# says what to run and fails.
+telvane_ensure_locales() {
+  local have missing=() loc pattern
+  # locale -a writes zh_CN.utf8 for zh_CN.UTF-8.
+  have=$(locale -a 2>/dev/null | sed 's/\.utf-\?8$/.UTF-8/I')
+  for loc in "$@"; do
+    grep -qxF "$loc" <<<"$have" || missing+=("$loc")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      cat >&2 <<EOF
+These locales are needed by the tests and not generated: ${missing[*]}
+You are not root and sudo is not installed, so they cannot be generated from here.
+Enable them in /etc/locale.gen as root and run locale-gen, then run this command again:
+
+    su -c 'for l in ${missing[*]}; do echo "\$l UTF-8" >>/etc/locale.gen; done; locale-gen'
+EOF
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Generating missing locales: ${missing[*]}" >&2
+  for loc in "${missing[@]}"; do
+    pattern="${loc//./\\.} UTF-8"
+    # Debian lists every locale it supports, commented out; one it does not list is added.
+    if grep -q "^# *$pattern\$" /etc/locale.gen 2>/dev/null; then
+      "${sudo[@]}" sed -i "s/^# *\($pattern\)\$/\1/" /etc/locale.gen
+    elif ! grep -q "^$pattern\$" /etc/locale.gen 2>/dev/null; then
+      echo "$loc UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${sudo[@]}" locale-gen
 }
 
 # Configures and builds one build folder; the arguments are CMake settings for it, applied again

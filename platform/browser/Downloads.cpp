@@ -5,12 +5,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/GObjectPtr.h"
+#include "platform/ui/TextDomain.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <glib/gi18n-lib.h>
 #include <glib/gstdio.h>
 #include <string>
 #include <unistd.h>
@@ -21,10 +23,15 @@ namespace telvane::browser {
 
 namespace {
 
+using telvane::ui::FormatText;
 using telvane::ui::SignalConnections;
 
 constexpr guint kProgressDelayMs = 700;
-constexpr const char* kDialogTitle = "File Download";
+
+// The title of the progress window and of the messages that follow a download.
+const char* DialogTitle() {
+    return _("File Download");
+}
 
 std::string g_lastFolder;
 
@@ -66,7 +73,7 @@ void ShowMessage(GtkWindow* parent, const std::string& text, const std::string& 
                                             GTK_BUTTONS_CLOSE, "%s", text.c_str());
     if (!detail.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), kDialogTitle);
+    gtk_window_set_title(GTK_WINDOW(box), DialogTitle());
     g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(box);
 }
@@ -124,9 +131,9 @@ public:
 private:
     gboolean OnDecideDestination(WebKitDownload*, gchar* suggested) {
         GtkWindow* parent = ParentFor(download_);
-        chooser_ =
-            gtk_file_chooser_dialog_new("Save As", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+        chooser_ = gtk_file_chooser_dialog_new(_("Save As"), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                               _("_Cancel"), GTK_RESPONSE_CANCEL, _("_Save"),
+                                               GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser_.get());
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
         gtk_file_chooser_set_local_only(fc, TRUE);
@@ -167,7 +174,8 @@ private:
             int err = errno;
             failed_ = true;
             ShowMessage(ParentFor(download_),
-                        "The file \u201C" + BaseName(chosen_) + "\u201D could not be saved.",
+                        FormatText(_("The file \u201C%s\u201D could not be saved."),
+                                   BaseName(chosen_).c_str()),
                         DirName(chosen_) + ": " + std::strerror(err));
             webkit_download_cancel(download_);
             return;
@@ -191,13 +199,15 @@ private:
     void ShowProgress() {
         // Not destroyed with its parent: the download outlives the window that started it.
         progress_ =
-            gtk_dialog_new_with_buttons(kDialogTitle, ParentFor(download_), GtkDialogFlags(0),
-                                        "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+            gtk_dialog_new_with_buttons(DialogTitle(), ParentFor(download_), GtkDialogFlags(0),
+                                        _("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
         gtk_window_set_default_size(GTK_WINDOW(progress_.get()), 420, -1);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(progress_.get()));
         gtk_container_set_border_width(GTK_CONTAINER(area), 12);
         gtk_box_set_spacing(GTK_BOX(area), 8);
-        std::string what = "Saving \u201C" + BaseName(chosen_) + "\u201D to " + DirName(chosen_);
+        // TRANSLATORS: the file's name, then the folder it is saved in.
+        std::string what = FormatText(_("Saving \u201C%s\u201D to %s"), BaseName(chosen_).c_str(),
+                                      DirName(chosen_).c_str());
         GtkWidget* label = gtk_label_new(what.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
@@ -235,16 +245,17 @@ private:
             total = webkit_uri_response_get_content_length(r);
         char* got = g_format_size(received);
         std::string text = got;
-        g_free(got);
         if (total > 0) {
             char* all = g_format_size(total);
-            text += std::string(" of ") + all;
+            // TRANSLATORS: the size received so far, then the whole size ("1.2 MB of 5.0 MB").
+            text = FormatText(_("%s of %s"), got, all);
             g_free(all);
             gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_.get()),
                                           std::min(1.0, double(received) / double(total)));
         } else {
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar_.get()));
         }
+        g_free(got);
         gtk_label_set_text(GTK_LABEL(status_.get()), text.c_str());
     }
 
@@ -254,9 +265,11 @@ private:
         bool byUser =
             g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
         if (!failed_ && !byUser) {
-            std::string name = chosen_.empty() ? "" : "\u201C" + BaseName(chosen_) + "\u201D ";
-            ShowMessage(ParentFor(download_), "The file " + name + "could not be downloaded.",
-                        error ? error->message : "");
+            std::string text =
+                chosen_.empty() ? std::string(_("The file could not be downloaded."))
+                                : FormatText(_("The file \u201C%s\u201D could not be downloaded."),
+                                             BaseName(chosen_).c_str());
+            ShowMessage(ParentFor(download_), text, error ? error->message : "");
         }
         failed_ = true;
         RemovePartial();
@@ -267,9 +280,11 @@ private:
             std::string error;
             if (!MoveIntoPlace(partial_, chosen_, mayReplace_, error)) {
                 ShowMessage(ParentFor(download_),
-                            "The download could not be saved as \u201C" + BaseName(chosen_) +
-                                "\u201D.",
-                            error + ". The downloaded data was kept as " + partial_ + ".");
+                            FormatText(_("The download could not be saved as \u201C%s\u201D."),
+                                       BaseName(chosen_).c_str()),
+                            // TRANSLATORS: why the file could not be moved, then where it is.
+                            FormatText(_("%s. The downloaded data was kept as %s."), error.c_str(),
+                                       partial_.c_str()));
             }
             partial_.clear();
         }

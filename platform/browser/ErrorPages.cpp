@@ -1,6 +1,14 @@
 #include "ErrorPages.h"
 
+#include "platform/ui/TextDomain.h"
+
+#include <glib/gi18n-lib.h>
+
+#include <utility>
+
 namespace telvane::browser {
+
+using telvane::ui::FormatText;
 
 std::string HtmlEscape(std::string_view text) {
     std::string out;
@@ -41,8 +49,12 @@ struct Page {
 };
 
 std::string Render(const Page& p) {
-    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-                       "<meta name=\"color-scheme\" content=\"light\"><title>";
+    std::string html = "<!DOCTYPE html>\n<html lang=\"";
+    // TRANSLATORS: the language of the program's own pages as a language tag (zh-CN, zh-TW);
+    // it picks the page's fonts (the Chinese forms of the characters).
+    html += HtmlEscape(C_("language tag", "en"));
+    html += "\"><head><meta charset=\"utf-8\">"
+            "<meta name=\"color-scheme\" content=\"light\"><title>";
     html += HtmlEscape(p.title);
     html += "</title><style>"
             "body{font:14px sans-serif;color:#222;background:#fff;margin:0;padding:48px 64px}"
@@ -76,33 +88,35 @@ std::string Render(const Page& p) {
 } // namespace
 
 std::string LoadFailedPage(std::string_view address, std::string_view reason) {
-    return Render({"Cannot display the page",
-                   "This page cannot be displayed",
-                   {std::string(reason), "Check that the server is running and can be reached, "
-                                         "then try again."},
+    return Render({_("Cannot display the page"),
+                   _("This page cannot be displayed"),
+                   {std::string(reason),
+                    _("Check that the server is running and can be reached, then try again.")},
                    address,
-                   "Retry",
+                   _("Retry"),
                    "retry"});
 }
 
 std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText) {
-    std::string words = "The server answered with HTTP error " + std::to_string(status);
     if (statusText.empty()) statusText = HttpStatusPhrase(status);
-    if (!statusText.empty()) words += " (" + std::string(statusText) + ")";
-    words += ".";
-    return Render({"HTTP error " + std::to_string(status),
-                   "This page cannot be displayed",
+    std::string words = statusText.empty()
+                            ? FormatText(_("The server answered with HTTP error %d."), status)
+                            : FormatText(_("The server answered with HTTP error %d (%s)."), status,
+                                         std::string(statusText).c_str());
+    return Render({FormatText(_("HTTP error %d"), status),
+                   _("This page cannot be displayed"),
                    {words},
                    address,
-                   "Retry",
+                   _("Retry"),
                    "retry"});
 }
 
 std::string CertificateErrorPage(std::string_view address,
                                  const std::vector<std::string>& problems) {
-    Page p{"Connection not secure",
-           "The connection to this site is not secure",
-           {"The page was not loaded, because the site's security certificate cannot be trusted:"},
+    Page p{_("Connection not secure"),
+           _("The connection to this site is not secure"),
+           {_("The page was not loaded, because the site's security certificate cannot be "
+              "trusted:")},
            address,
            {},
            {}};
@@ -112,45 +126,34 @@ std::string CertificateErrorPage(std::string_view address,
 }
 
 std::string PageStoppedPage(std::string_view address, std::string_view reason) {
-    return Render({"The page stopped",
-                   "The page stopped working",
+    return Render({_("The page stopped"),
+                   _("The page stopped working"),
                    {std::string(reason)},
                    address,
-                   "Reload",
+                   _("Reload"),
                    "reload"});
 }
 
 std::string_view HttpStatusPhrase(int status) {
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 408:
-        return "Request Timeout";
-    case 410:
-        return "Gone";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    default:
-        return {};
-    }
+    static constexpr std::pair<int, const char*> kPhrases[] = {
+        // TRANSLATORS: the standard phrases of HTTP status codes, shown after the code.
+        {400, N_("Bad Request")},
+        {401, N_("Unauthorized")},
+        {403, N_("Forbidden")},
+        {404, N_("Not Found")},
+        {405, N_("Method Not Allowed")},
+        {408, N_("Request Timeout")},
+        {410, N_("Gone")},
+        {429, N_("Too Many Requests")},
+        {500, N_("Internal Server Error")},
+        {501, N_("Not Implemented")},
+        {502, N_("Bad Gateway")},
+        {503, N_("Service Unavailable")},
+        {504, N_("Gateway Timeout")},
+    };
+    for (const auto& [code, phrase] : kPhrases)
+        if (code == status) return _(phrase);
+    return {};
 }
 
 } // namespace telvane::browser

@@ -1,5 +1,5 @@
-// The pages the browser control shows in place of a page it could not show. Pure: the caller
-// puts the failure into words.
+// The pages the browser control shows in place of a page it could not show, in the user's
+// language. Pure: the caller puts the failure into words.
 #pragma once
 
 #include <string>
@@ -20,7 +20,8 @@ std::string CertificateErrorPage(std::string_view address,
 // The page's process ended; the page offers Reload.
 std::string PageStoppedPage(std::string_view address, std::string_view reason);
 
-// Words for an HTTP status code ("Not Found"); empty for codes without a standard phrase.
+// Words for an HTTP status code ("Not Found", translated); empty for codes without a standard
+// phrase.
 std::string_view HttpStatusPhrase(int status);
 
 } // namespace telvane::browser

@@ -4,6 +4,9 @@
 #include "ErrorPages.h"
 #include "PopupWindow.h"
 
+#include "platform/ui/TextDomain.h"
+
+#include <glib/gi18n-lib.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 namespace telvane::browser {
 
+using telvane::ui::FormatText;
 using telvane::ui::Guarded;
 
 // A dialog the host shows for the page. It lives until the user answers it or the host goes.
@@ -93,11 +97,11 @@ public:
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
         default:
             box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                             "Are you sure you want to leave this page?");
+                             _("Are you sure you want to leave this page?"));
             if (*message)
                 gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", message);
-            gtk_dialog_add_buttons(GTK_DIALOG(box), "_Stay on This Page", GTK_RESPONSE_CANCEL,
-                                   "_Leave This Page", GTK_RESPONSE_OK, nullptr);
+            gtk_dialog_add_buttons(GTK_DIALOG(box), _("_Stay on This Page"), GTK_RESPONSE_CANCEL,
+                                   _("_Leave This Page"), GTK_RESPONSE_OK, nullptr);
             break;
         }
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
@@ -153,9 +157,9 @@ public:
         : HostDialog(host),
           request_(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request))) {
         GtkWidget* box = gtk_dialog_new_with_buttons(
-            "Authentication Required", parent,
-            GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
-            GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+            _("Authentication Required"), parent,
+            GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), _("_Cancel"),
+            GTK_RESPONSE_CANCEL, _("_OK"), GTK_RESPONSE_OK, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
         gtk_container_set_border_width(GTK_CONTAINER(area), 12);
@@ -164,11 +168,15 @@ public:
         std::string server = webkit_authentication_request_get_host(request);
         if (guint port = webkit_authentication_request_get_port(request))
             server += ":" + std::to_string(port);
-        std::string text = "The server " + server + " requires a user name and password.";
+        std::string text =
+            FormatText(_("The server %s requires a user name and password."), server.c_str());
         const char* realm = webkit_authentication_request_get_realm(request);
-        if (realm && *realm) text += "\nThe server says: \u201C" + std::string(realm) + "\u201D";
-        if (webkit_authentication_request_is_retry(request))
-            text += "\n\nThe user name or password was not accepted. Please try again.";
+        // TRANSLATORS: the words the server sends with its request for a password.
+        if (realm && *realm) text += "\n" + FormatText(_("The server says: \u201C%s\u201D"), realm);
+        if (webkit_authentication_request_is_retry(request)) {
+            text += "\n\n";
+            text += _("The user name or password was not accepted. Please try again.");
+        }
         GtkWidget* label = gtk_label_new(text.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
@@ -189,8 +197,8 @@ public:
                 gtk_entry_set_text(GTK_ENTRY(user_.get()), u);
             webkit_credential_free(proposed);
         }
-        GtkWidget* userLabel = gtk_label_new_with_mnemonic("_User name:");
-        GtkWidget* passwordLabel = gtk_label_new_with_mnemonic("_Password:");
+        GtkWidget* userLabel = gtk_label_new_with_mnemonic(_("_User name:"));
+        GtkWidget* passwordLabel = gtk_label_new_with_mnemonic(_("_Password:"));
         gtk_label_set_mnemonic_widget(GTK_LABEL(userLabel), user_);
         gtk_label_set_mnemonic_widget(GTK_LABEL(passwordLabel), password_);
         gtk_label_set_xalign(GTK_LABEL(userLabel), 1);
@@ -252,15 +260,16 @@ public:
 
     FindDialogBox(ViewHost* host, GtkWindow* parent, WebKitWebView* view)
         : HostDialog(host), finder_(webkit_web_view_get_find_controller(view)) {
-        GtkWidget* box = gtk_dialog_new_with_buttons("Find", parent, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                                     "Find _Previous", kPrevious, "Find _Next",
-                                                     kNext, "_Close", GTK_RESPONSE_CLOSE, nullptr);
+        GtkWidget* box = gtk_dialog_new_with_buttons(
+            // TRANSLATORS: the title of the dialog that finds text in the page.
+            C_("dialog title", "Find"), parent, GTK_DIALOG_DESTROY_WITH_PARENT, _("Find _Previous"),
+            kPrevious, _("Find _Next"), kNext, _("_Close"), GTK_RESPONSE_CLOSE, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
         gtk_container_set_border_width(GTK_CONTAINER(area), 12);
         gtk_box_set_spacing(GTK_BOX(area), 8);
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        GtkWidget* label = gtk_label_new_with_mnemonic("Fi_nd what:");
+        GtkWidget* label = gtk_label_new_with_mnemonic(_("Fi_nd what:"));
         entry_ = gtk_entry_new();
         gtk_entry_set_width_chars(GTK_ENTRY(entry_.get()), 32);
         gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
@@ -268,7 +277,7 @@ public:
         gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), entry_, TRUE, TRUE, 0);
         gtk_box_pack_start(GTK_BOX(area), row, FALSE, FALSE, 0);
-        matchCase_ = gtk_check_button_new_with_mnemonic("Match _case");
+        matchCase_ = gtk_check_button_new_with_mnemonic(_("Match _case"));
         gtk_box_pack_start(GTK_BOX(area), matchCase_, FALSE, FALSE, 0);
         status_ = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(status_.get()), 0);
@@ -319,7 +328,7 @@ private:
     void OnToggled(GtkToggleButton*) { Search(); }
     void OnFound(WebKitFindController*, guint) { gtk_label_set_text(GTK_LABEL(status_.get()), ""); }
     void OnNotFound(WebKitFindController*) {
-        gtk_label_set_text(GTK_LABEL(status_.get()), "The text was not found.");
+        gtk_label_set_text(GTK_LABEL(status_.get()), _("The text was not found."));
     }
 
     WebKitFindController* finder_;
@@ -332,18 +341,20 @@ private:
 std::vector<std::string> CertificateProblems(GTlsCertificateFlags flags) {
     static constexpr std::array<std::pair<GTlsCertificateFlags, const char*>, 7> kWords{{
         {G_TLS_CERTIFICATE_UNKNOWN_CA,
-         "It was not issued by a certification authority that this computer trusts."},
-        {G_TLS_CERTIFICATE_BAD_IDENTITY, "It was issued for a different site's address."},
-        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "It is not valid yet."},
-        {G_TLS_CERTIFICATE_EXPIRED, "It has expired."},
-        {G_TLS_CERTIFICATE_REVOKED, "It has been revoked by its issuer."},
-        {G_TLS_CERTIFICATE_INSECURE, "It uses an algorithm that is no longer considered secure."},
-        {G_TLS_CERTIFICATE_GENERIC_ERROR, "It could not be checked."},
+         // TRANSLATORS: what is wrong with a site's certificate ("It" is the certificate).
+         N_("It was not issued by a certification authority that this computer trusts.")},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, N_("It was issued for a different site's address.")},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, N_("It is not valid yet.")},
+        {G_TLS_CERTIFICATE_EXPIRED, N_("It has expired.")},
+        {G_TLS_CERTIFICATE_REVOKED, N_("It has been revoked by its issuer.")},
+        {G_TLS_CERTIFICATE_INSECURE,
+         N_("It uses an algorithm that is no longer considered secure.")},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, N_("It could not be checked.")},
     }};
     std::vector<std::string> out;
     for (const auto& [flag, words] : kWords)
-        if (flags & flag) out.emplace_back(words);
-    if (out.empty()) out.emplace_back("It could not be checked.");
+        if (flags & flag) out.emplace_back(_(words));
+    if (out.empty()) out.emplace_back(_("It could not be checked."));
     return out;
 }
 
@@ -550,7 +561,7 @@ gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    ShowAlternate(LoadFailedPage(uri, error ? error->message : "The page could not be loaded."),
+    ShowAlternate(LoadFailedPage(uri, error ? error->message : _("The page could not be loaded.")),
                   uri, "load-failed");
     return TRUE;
 }
@@ -572,8 +583,8 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
         }
     const char* uri = webkit_web_view_get_uri(view_);
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? "The page used too much memory and was stopped."
-                          : "The process that showed the page ended unexpectedly.";
+                          ? _("The page used too much memory and was stopped.")
+                          : _("The process that showed the page ended unexpectedly.");
     ShowAlternate(PageStoppedPage(uri ? uri : "", why), uri ? uri : "about:blank", "stopped");
 }
 

@@ -7,6 +7,9 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Probe.h"
+#include "platform/ui/TextDomain.h"
+
+#include <glib/gi18n-lib.h>
 
 #include <stdexcept>
 #include <utility>
@@ -116,7 +119,9 @@ void TWebBrowser::Navigate2(const std::string& url) {
     GError* error = nullptr;
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &error);
     if (!uri) {
-        std::string msg = "Cannot open the address " + url + ": " + error->message;
+        // TRANSLATORS: the address, then why it cannot be read.
+        std::string msg = telvane::ui::FormatText(_("Cannot open the address %s: %s"), url.c_str(),
+                                                  error->message);
         g_error_free(error);
         throw std::runtime_error(msg);
     }
@@ -126,7 +131,9 @@ void TWebBrowser::Navigate2(const std::string& url) {
                           g_ascii_strcasecmp(scheme, "https") == 0);
     bool ok = !web || (host && *host);
     g_uri_unref(uri);
-    if (!ok) throw std::runtime_error("Cannot open the address " + url + ": it names no host");
+    if (!ok)
+        throw std::runtime_error(telvane::ui::FormatText(
+            _("Cannot open the address %s: it names no host"), url.c_str()));
     // The program's first page is part of its start-up; the desktop session waits for it.
     static bool firstPage = true;
     if (firstPage && telvane::ui::Application) {

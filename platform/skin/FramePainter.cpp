@@ -6,6 +6,8 @@
 #include "platform/ui/Probe.h"
 #include "platform/ui/StatusBar.h"
 
+#include <glib/gi18n-lib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -442,13 +444,14 @@ namespace {
 const char* AccessibleName(CaptionButtonKind k) {
     switch (k) {
     case CaptionButtonKind::Close:
-        return "Close";
+        // TRANSLATORS: what assistive technologies call the buttons of the window's title bar.
+        return C_("window button", "Close");
     case CaptionButtonKind::Maximize:
-        return "Maximize";
+        return C_("window button", "Maximize");
     case CaptionButtonKind::Restore:
-        return "Restore";
+        return C_("window button", "Restore");
     case CaptionButtonKind::Minimize:
-        return "Minimize";
+        return C_("window button", "Minimize");
     }
     return "";
 }

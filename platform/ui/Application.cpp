@@ -5,6 +5,7 @@
 #include "Form.h"
 
 #include <glib-unix.h>
+#include <glib/gi18n-lib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void HandleCallbackException() noexcept {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "Unknown error\n");
+        std::fprintf(stderr, "%s\n", _("Unknown error"));
     }
 }
 
@@ -106,7 +107,7 @@ void TApplication::Initialize() {
     if (!backgroundWork_)
         backgroundWork_ = g_thread_new("telvane-prepare", PrepareInBackground, nullptr);
     if (!gtk_init_check(nullptr, nullptr))
-        throw std::runtime_error("Cannot open the display (is DISPLAY set?)");
+        throw std::runtime_error(_("Cannot open the display (is DISPLAY set?)"));
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
@@ -265,7 +266,7 @@ void TApplication::OnQueryEnd(GtkApplication*) {
     }
     GtkWindow* w = mainForm_ ? mainForm_->Window() : nullptr;
     if (guint cookie = gtk_application_inhibit(app_, w, GTK_APPLICATION_INHIBIT_LOGOUT,
-                                               "The user chose to keep working"))
+                                               _("The user chose to keep working")))
         inhibitCookies_.push_back(cookie);
 }
 
@@ -361,7 +362,7 @@ void TApplication::HandleException() {
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
-        ShowException(std::string("Unknown error"));
+        ShowException(std::string(_("Unknown error")));
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The install tree and the Debian package hold the program, its desktop entry, its AppStream
-# metadata and its icons, and the metadata validates.
+# The install tree and the Debian package hold the program, its message catalogues, its desktop
+# entry, its AppStream metadata and its icons; the metadata validates and is translated, and the
+# installed program finds its catalogues.
 #   check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -17,6 +18,10 @@ expected=(
 for size in 16 32 48 64 72; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png")
 done
+read -r -a linguas <<<"$(grep -v '^#' "$src/po/LINGUAS" | tr '\n' ' ')"
+for lang in "${linguas[@]}"; do
+  expected+=("share/locale/$lang/LC_MESSAGES/telvane.mo")
+done
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in "${expected[@]}"; do
@@ -28,8 +33,30 @@ for size in 16 32 48 64 72; do
     "$work/prefix/share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png" ||
     fail "the $size px icon differs from the program's own"
 done
-desktop-file-validate "$work/prefix/share/applications/example.kestrune.Telvane.desktop"
-appstreamcli validate --no-net "$work/prefix/share/metainfo/example.kestrune.Telvane.metainfo.xml" >/dev/null
+desktop=$work/prefix/share/applications/example.kestrune.Telvane.desktop
+metainfo=$work/prefix/share/metainfo/example.kestrune.Telvane.metainfo.xml
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$metainfo" >/dev/null
+for lang in "${linguas[@]}"; do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$desktop" || fail "the desktop entry has no $key[$lang]"
+  done
+  grep -q "<summary xml:lang=\"$lang\">" "$metainfo" || fail "the metainfo has no $lang summary"
+done
+
+# The installed program reads its catalogues from where it was installed (not from the configured
+# prefix): its complaint about the missing display comes in Chinese.
+locale -a | grep -qix 'zh_CN\.utf-\?8' ||
+  fail "the locale zh_CN.UTF-8 is not generated on this system (scripts/test generates it)"
+english="Cannot open the display (is DISPLAY set?)"
+chinese=$(env -u LC_ALL -u LANGUAGE LANG=zh_CN.UTF-8 TEXTDOMAINDIR="$work/prefix/share/locale" \
+  gettext -d telvane "$english")
+[ "$chinese" != "$english" ] || fail "the installed zh_CN catalogue does not translate \"$english\""
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE LANG=zh_CN.UTF-8 \
+  "$work/prefix/bin/telvane" 2>&1 >/dev/null) &&
+  fail "the installed program started without a display"
+[ "$said" = "telvane: $chinese" ] ||
+  fail "the installed program said \"$said\", not \"telvane: $chinese\""
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
 deb=$(ls "$work"/pkg/telvane_*.deb)

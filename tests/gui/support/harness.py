@@ -239,6 +239,8 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def env(self, extra=None):
+        """The program's environment: this process's, with the private session's display and
+        folders, then extra (where a value of None removes the variable)."""
         env = dict(os.environ)
         env.update({
             "DISPLAY": self.display_name,
@@ -252,8 +254,11 @@ class Session:
             "GDK_BACKEND": "x11",
         })
         env.pop("WAYLAND_DISPLAY", None)
-        if extra:
-            env.update(extra)
+        for name, value in (extra or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         return env
 
     def start_program(self, report_host=None, overrides=(), env=None):
