@@ -139,10 +139,12 @@ class NoticeBox : public ViewHost::HostDialog {
 public:
     NoticeBox(ViewHost* host, GtkWindow* parent, const char* uri) : HostDialog(host) {
         GtkWidget* box = MessageBox(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE,
-                                    "This address cannot be opened here.");
+                                    _("This address cannot be opened here."));
+        // TRANSLATORS: %s is the address the user clicked.
         gtk_message_dialog_format_secondary_text(
-            GTK_MESSAGE_DIALOG(box),
-            "%s\n\nThe program shows web pages only; the page stays as it was.", uri);
+            GTK_MESSAGE_DIALOG(box), "%s",
+            FormatText(_("%s\n\nThe program shows web pages only; the page stays as it was."), uri)
+                .c_str());
         Show(box);
     }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <string>
 
 using namespace telvane::ui;
 
@@ -36,6 +38,20 @@ const char* kValid = R"(object Form_Test: TTestForm
   end
 end
 )";
+
+// The program runs in the user's locale; decimal numbers in layouts must not follow it.
+TEST(LayoutReader, ReadsDecimalsTheSameInEveryLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8", "zh_CN.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr)
+            << locale << " is not installed (scripts/test generates it)";
+        LayoutObject root = ReadLayout("object A: T\n  Ratio = 19.05\n  Neg = -0.5\nend\n", "n");
+        EXPECT_DOUBLE_EQ(root.properties[0].value.number, 19.05);
+        EXPECT_DOUBLE_EQ(root.properties[1].value.number, -0.5);
+    }
+    std::setlocale(LC_NUMERIC, before.c_str());
+}
 
 TEST(LayoutReader, ReadsAValidTree) {
     LayoutObject root = ReadLayout(kValid, "test.layout");
