@@ -535,8 +535,21 @@ gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
     BrowserCommand command =
         AcceleratorFor(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
     if (command == BrowserCommand::None) return FALSE;
+    // While the input method composes, its keys are its own (Esc cancels the composition, not
+    // the load); without a key snooper this handler sees them before the input method does.
+    if (Composing()) return FALSE;
     Run(command);
     return TRUE;
+}
+
+bool ViewHost::Composing() const {
+    WebKitInputMethodContext* im = webkit_web_view_get_input_method_context(view_);
+    if (!im) return false;
+    char* text = nullptr;
+    webkit_input_method_context_get_preedit(im, &text, nullptr, nullptr);
+    bool composing = text && *text;
+    g_free(text);
+    return composing;
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {

@@ -55,6 +55,8 @@ private:
     void Forget(HostDialog* d);
     void Print();
     void Find();
+    // Whether the input method has a composition open in the page.
+    bool Composing() const;
 
     gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*);
     GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*);
