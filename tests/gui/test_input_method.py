@@ -5,11 +5,13 @@ shortcuts, with the input method's key snooper and without it."""
 import os
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import LabServer, pane, wait_loaded  # noqa: E402
 from harness import Session, dies_with_test, wait_until  # noqa: E402
+from reportserver import Response  # noqa: E402
 
 # Pinyin as the only input method besides the keyboard, active from the start.
 PROFILE = """[Groups/0]
@@ -33,7 +35,10 @@ Layout=
 class InputMethod(unittest.TestCase):
     def start(self, snooper):
         self.session = self.enterContext(Session(wm=True))
-        self.server = self.enterContext(LabServer())
+        self.release = threading.Event()
+        self.addCleanup(self.release.set)
+        self.server = self.enterContext(LabServer(routes={
+            "/slow": Response("<title>Slow page</title>", hold=self.release)}))
         config = os.path.join(self.session.home, ".config", "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
@@ -100,6 +105,22 @@ class InputMethod(unittest.TestCase):
                 # With nothing composed, the shortcut is the program's again.
                 self.session.key("alt+Left")
                 wait_loaded(self.app, path="/Vantrel")
+                self.doCleanups()
+
+    def test_esc_in_a_composition_while_a_page_loads_leaves_the_load_alone(self):
+        for snooper in (True, False):
+            with self.subTest(snooper=snooper):
+                self.start(snooper)
+                self.compose_into_the_field("zhong")
+                # The next page is on its way; the field's page stays until it comes.
+                self.server.command("goto /slow")
+                self.server.wait_for_request("/slow")
+                self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["loading"],
+                                  message="the load under way")
+                # The input method's Esc: taken by the program, it would stop the load instead.
+                self.session.key("Escape")
+                self.release.set()
+                wait_loaded(self.app, path="/slow", title="Slow page")
                 self.doCleanups()
 
 
