@@ -254,6 +254,10 @@ class Session:
             "GDK_BACKEND": "x11",
         })
         env.pop("WAYLAND_DISPLAY", None)
+        # No input method unless a test starts one: the desktop's would type for the tests. (The
+        # window manager, too, hung in XDestroyIC when an input method it knew of went away.)
+        for name in ("GTK_IM_MODULE", "XMODIFIERS", "QT_IM_MODULE"):
+            env.pop(name, None)
         for name, value in (extra or {}).items():
             if value is None:
                 env.pop(name, None)
