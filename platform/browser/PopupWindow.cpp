@@ -2,8 +2,6 @@
 
 #include "DialogRetitler.h"
 
-#include "platform/ui/Application.h"
-
 #include <algorithm>
 
 namespace telvane::browser {
@@ -33,13 +31,9 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
         retitled_ = true;
     }
     g_popups.push_back(this);
-    if (telvane::ui::Application)
-        telvane::ui::Application->AddExitStep(
-            this, [this](gint64 deadline) { host_->LeavePage(deadline); });
 }
 
 PopupWindow::~PopupWindow() {
-    if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
     g_popups.erase(std::remove(g_popups.begin(), g_popups.end(), this), g_popups.end());
     signals_.DisconnectAll();
     host_.reset();

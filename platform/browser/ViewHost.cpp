@@ -4,6 +4,7 @@
 #include "ErrorPages.h"
 #include "PopupWindow.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
@@ -382,9 +383,14 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), opti
     signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
     signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
     signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+    // Every view's page gets its goodbye as the program ends: the pane's and each new window's.
+    if (telvane::ui::Application)
+        telvane::ui::Application->AddExitStep(this,
+                                              [this](gint64 deadline) { LeavePage(deadline); });
 }
 
 ViewHost::~ViewHost() {
+    if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
     signals_.DisconnectAll();
     find_ = nullptr;
     while (!dialogs_.empty()) {

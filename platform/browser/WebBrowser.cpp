@@ -45,13 +45,9 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
     gtk_widget_set_can_focus(frame_, TRUE);
     signals_.Connect<&TWebBrowser::OnFrameGrabFocus>(frame_, "grab-focus", this);
     signals_.Connect<&TWebBrowser::OnFrameFocusIn>(frame_, "focus-in-event", this);
-    if (telvane::ui::Application)
-        telvane::ui::Application->AddExitStep(
-            this, [this](gint64 deadline) { host_->LeavePage(deadline); });
 }
 
 TWebBrowser::~TWebBrowser() {
-    if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
     if (pendingIdle_) g_source_remove(pendingIdle_);
     ReleaseStartup();
     host_.reset();

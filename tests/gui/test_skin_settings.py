@@ -89,13 +89,17 @@ class UnskinnedProgram(SkinTest):
         self.answer_cancel()
 
 
-@unittest.skipUnless(STORED and SKINPACK, "needs the packed skin and skinpack")
-class OlderSkin(UnskinnedProgram):
+class OlderSkinProgram(UnskinnedProgram):
+    """A program whose stored skin is of an older version."""
+
     @classmethod
     def setUpClass(cls):
         path = older_skin(cls.skin_folder())
         cls.start(overrides=[f"SkinData_Main.SkinStream = @file:{path}"])
 
+
+@unittest.skipUnless(STORED and SKINPACK, "needs the packed skin and skinpack")
+class OlderSkin(OlderSkinProgram):
     def test_message_once_then_system_look(self):
         # The message waits while the main window is being created.
         state = self.app.wait_for(
@@ -114,12 +118,7 @@ class OlderSkin(UnskinnedProgram):
 
 
 @unittest.skipUnless(STORED and SKINPACK, "needs the packed skin and skinpack")
-class OlderSkinEndedBySignal(UnskinnedProgram):
-    @classmethod
-    def setUpClass(cls):
-        path = older_skin(cls.skin_folder())
-        cls.start(overrides=[f"SkinData_Main.SkinStream = @file:{path}"])
-
+class OlderSkinEndedBySignal(OlderSkinProgram):
     def test_a_termination_signal_ends_the_message_and_the_program_with_0(self):
         self.app.wait_for(lambda st: skin_data(st) and skin_data(st)["messageShowing"],
                           message="the older-skin message")
