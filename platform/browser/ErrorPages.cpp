@@ -46,6 +46,7 @@ struct Page {
     std::string_view address;
     std::string_view button; // empty: none
     std::string_view buttonId;
+    std::string_view nextTry = {};
 };
 
 std::string Render(const Page& p) {
@@ -68,6 +69,7 @@ std::string Render(const Page& p) {
     for (const std::string& line : p.lines)
         html += "<p class=\"reason\">" + HtmlEscape(line) + "</p>\n";
     if (!p.address.empty()) html += "<p class=\"address\">" + HtmlEscape(p.address) + "</p>\n";
+    if (!p.nextTry.empty()) html += "<p id=\"next-try\">" + HtmlEscape(p.nextTry) + "</p>\n";
     if (!p.button.empty()) {
         // The page stands in for the failed address: going there again replaces it.
         html += "<button id=\"";
@@ -87,17 +89,20 @@ std::string Render(const Page& p) {
 
 } // namespace
 
-std::string LoadFailedPage(std::string_view address, std::string_view reason) {
+std::string LoadFailedPage(std::string_view address, std::string_view reason,
+                           std::string_view nextTry) {
     return Render({_("Cannot display the page"),
                    _("This page cannot be displayed"),
                    {std::string(reason),
                     _("Check that the server is running and can be reached, then try again.")},
                    address,
                    _("Retry"),
-                   "retry"});
+                   "retry",
+                   nextTry});
 }
 
-std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText) {
+std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText,
+                          std::string_view nextTry) {
     if (statusText.empty()) statusText = HttpStatusPhrase(status);
     std::string words = statusText.empty()
                             ? FormatText(_("The server answered with HTTP error %d."), status)
@@ -108,7 +113,8 @@ std::string HttpErrorPage(std::string_view address, int status, std::string_view
                    {words},
                    address,
                    _("Retry"),
-                   "retry"});
+                   "retry",
+                   nextTry});
 }
 
 std::string CertificateErrorPage(std::string_view address,
@@ -125,13 +131,15 @@ std::string CertificateErrorPage(std::string_view address,
     return Render(p);
 }
 
-std::string PageStoppedPage(std::string_view address, std::string_view reason) {
+std::string PageStoppedPage(std::string_view address, std::string_view reason,
+                            std::string_view nextTry) {
     return Render({_("The page stopped"),
                    _("The page stopped working"),
                    {std::string(reason)},
                    address,
                    _("Reload"),
-                   "reload"});
+                   "reload",
+                   nextTry});
 }
 
 std::string_view HttpStatusPhrase(int status) {

@@ -10,15 +10,20 @@ namespace telvane::browser {
 
 std::string HtmlEscape(std::string_view text);
 
+// nextTry, where given, says when the control tries the address again by itself.
+
 // The server could not be reached or the load failed; the page offers Retry.
-std::string LoadFailedPage(std::string_view address, std::string_view reason);
+std::string LoadFailedPage(std::string_view address, std::string_view reason,
+                           std::string_view nextTry = {});
 // The server answered with an HTTP error and little else to show; the page offers Retry.
-std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText);
+std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText,
+                          std::string_view nextTry = {});
 // The server's certificate cannot be trusted. The page explains why and offers no way past it.
 std::string CertificateErrorPage(std::string_view address,
                                  const std::vector<std::string>& problems);
 // The page's process ended; the page offers Reload.
-std::string PageStoppedPage(std::string_view address, std::string_view reason);
+std::string PageStoppedPage(std::string_view address, std::string_view reason,
+                            std::string_view nextTry = {});
 
 // Words for an HTTP status code ("Not Found", translated); empty for codes without a standard
 // phrase.

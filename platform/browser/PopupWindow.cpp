@@ -16,8 +16,8 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     g_object_ref_sink(view_);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_.get()), kDefaultWidth, kDefaultHeight);
-    gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_));
     host_ = std::make_unique<ViewHost>(view_, options);
+    gtk_container_add(GTK_CONTAINER(window_.get()), host_->Widget());
     signals_.Connect<&PopupWindow::OnReadyToShow>(view_, "ready-to-show", this);
     signals_.Connect<&PopupWindow::OnClose>(view_, "close", this);
     signals_.Connect<&PopupWindow::OnTitle>(view_, "notify::title", this);

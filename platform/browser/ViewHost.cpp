@@ -3,6 +3,8 @@
 #include "AddressRules.h"
 #include "ErrorPages.h"
 #include "PopupWindow.h"
+#include "RetryRules.h"
+#include "WakeWatch.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
@@ -365,12 +367,55 @@ std::vector<std::string> CertificateProblems(GTlsCertificateFlags flags) {
 // answer says nothing a user can act on.
 constexpr goffset kFriendlyErrorMaxBody = 512;
 
+// Events that say a try is worth it come in bursts (a resume, then each network coming up):
+// they are gathered for a moment, and tries keep a least distance whatever asks for them.
+constexpr int kWakeGatherMs = 500;
+constexpr gint64 kLeastBetweenTries = 2 * G_USEC_PER_SEC;
+// While a try would have to wait (a load in flight, a modal window open), it is looked at again
+// this often.
+constexpr guint kWaitingTryMs = 1000;
+// The engine calls a page unresponsive after some 3 s without an answer; a page that stays so
+// for this long more is said to be so, and after "Wait", again after the longer time.
+constexpr guint kNotRespondingMs = 2000;
+constexpr guint kNotRespondingAgainMs = 15000;
+constexpr guint kReloadStartsWithinMs = 2000;
+
+bool ModalWindowOpen() {
+    GList* windows = gtk_window_list_toplevels();
+    bool open = false;
+    for (GList* l = windows; l && !open; l = l->next)
+        open = gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+               gtk_window_get_modal(GTK_WINDOW(l->data));
+    g_list_free(windows);
+    return open;
+}
+
 constexpr std::array<double, 13> kZoomLevels{0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
                                              1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
 } // namespace
 
 ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), options_(options) {
+    overlay_ = telvane::ui::RefSink(gtk_overlay_new());
+    gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
+    GtkWidget* bar = gtk_info_bar_new();
+    waitButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Wait"), kBarWait);
+    reloadButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Reload"), kBarReload);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+    GtkWidget* words = gtk_label_new(
+        _("The page is not responding. You can wait for it, or end it and load it again."));
+    gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(words), 0);
+    gtk_widget_show(words);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
+    gtk_widget_set_valign(bar, GTK_ALIGN_START);
+    gtk_widget_set_no_show_all(bar, TRUE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bar);
+    bar_ = bar;
+    gtk_widget_show(overlay_.get());
+    signals_.Connect<&ViewHost::OnBarResponse>(bar, "response", this);
+    signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
+                                                     this);
     signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
     signals_.Connect<&ViewHost::OnCreate>(view, "create", this);
     signals_.Connect<&ViewHost::OnKeyPress>(view, "key-press-event", this);
@@ -392,6 +437,9 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), opti
 ViewHost::~ViewHost() {
     if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
     signals_.DisconnectAll();
+    StopRetrying();
+    if (notRespondingTimer_) g_source_remove(notRespondingTimer_);
+    if (reloadWatch_) g_source_remove(reloadWatch_);
     find_ = nullptr;
     while (!dialogs_.empty()) {
         HostDialog* d = dialogs_.back();
@@ -413,7 +461,154 @@ GtkWindow* ViewHost::ParentWindow() const {
 void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
     pendingErrorPage_ = kind;
     pendingFailedUri_ = uri;
+    pendingRetryMs_ = -1;
     webkit_web_view_load_alternate_html(view_, html.c_str(), uri.c_str(), nullptr);
+}
+
+void ViewHost::ShowStandIn(const char* kind, bool retried,
+                           const std::function<std::string(std::string_view)>& page,
+                           const std::string& uri) {
+    if (!retried) {
+        ShowAlternate(page({}), uri, kind);
+        return;
+    }
+    int delay = RetryDelaySeconds(failures_++);
+    GDateTime* now = g_date_time_new_now_local();
+    GDateTime* then = g_date_time_add_seconds(now, delay);
+    char* clock = g_date_time_format(then, "%H:%M:%S");
+    // TRANSLATORS: %s is a time of day (14:03:25).
+    std::string note = FormatText(_("The program tries again by itself at %s."), clock);
+    g_free(clock);
+    g_date_time_unref(then);
+    g_date_time_unref(now);
+    ShowAlternate(page(note), uri, kind);
+    pendingRetryMs_ = delay * 1000;
+}
+
+void ViewHost::ArmRetry(int delayMs) {
+    if (retryTimer_) g_source_remove(retryTimer_);
+    retryAt_ = g_get_monotonic_time() + gint64(delayMs) * 1000;
+    retryTimer_ = g_timeout_add(guint(delayMs), &ViewHost::OnRetryDue, this);
+    if (!wake_) wake_ = std::make_unique<WakeWatch>([this] { OnWake(); });
+}
+
+void ViewHost::StopRetrying() {
+    if (retryTimer_) g_source_remove(std::exchange(retryTimer_, 0));
+    retryAt_ = 0;
+    wake_.reset();
+}
+
+long long ViewHost::NextTryIn() const {
+    if (!retryTimer_) return -1;
+    return std::max<long long>(0, (retryAt_ - g_get_monotonic_time()) / 1000);
+}
+
+bool ViewHost::RetryWaits() const {
+    // One try at a time; and none behind the user's back while a question is before them.
+    return webkit_web_view_is_loading(view_) || ModalWindowOpen();
+}
+
+gboolean ViewHost::OnRetryDue(gpointer self) {
+    auto* h = static_cast<ViewHost*>(self);
+    h->retryTimer_ = 0;
+    telvane::ui::Guarded([h] {
+        if (h->RetryWaits()) {
+            h->ArmRetry(int(kWaitingTryMs));
+            return;
+        }
+        h->retryAt_ = 0;
+        h->lastTry_ = g_get_monotonic_time();
+        webkit_web_view_load_uri(h->view_, h->failedUri_.c_str());
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void ViewHost::OnWake() {
+    if (!retryTimer_) return; // no try waiting: one is in flight, or a page is showing
+    // Things changed: the tries that follow start short again.
+    failures_ = 0;
+    gint64 now = g_get_monotonic_time();
+    gint64 at = std::max(now + kWakeGatherMs * 1000, lastTry_ + kLeastBetweenTries);
+    if (at < retryAt_) ArmRetry(int((at - now + 999) / 1000));
+}
+
+bool ViewHost::ShowsNotResponding() const {
+    return bar_ && gtk_widget_get_visible(bar_.get());
+}
+
+std::vector<ViewHost::BarButton> ViewHost::NotRespondingButtons() const {
+    std::vector<BarButton> out;
+    if (!ShowsNotResponding()) return out;
+    for (const auto& [response, button] :
+         {std::pair{int(kBarWait), waitButton_.get()}, {int(kBarReload), reloadButton_.get()}}) {
+        if (!button) continue;
+        GtkAllocation a;
+        gtk_widget_get_allocation(button, &a);
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), 0, 0, &x, &y);
+        out.push_back({response, {x, y, a.width, a.height}});
+    }
+    return out;
+}
+
+void ViewHost::OnResponsiveChanged(GObject*, GParamSpec*) {
+    if (!webkit_web_view_get_is_web_process_responsive(view_)) {
+        if (!notRespondingTimer_)
+            notRespondingTimer_ =
+                g_timeout_add(kNotRespondingMs, &ViewHost::OnNotRespondingDue, this);
+        return;
+    }
+    if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
+    if (bar_) gtk_widget_hide(bar_.get());
+}
+
+gboolean ViewHost::OnNotRespondingDue(gpointer self) {
+    auto* h = static_cast<ViewHost*>(self);
+    h->notRespondingTimer_ = 0;
+    if (h->bar_ && !webkit_web_view_get_is_web_process_responsive(h->view_))
+        gtk_widget_show(h->bar_.get());
+    return G_SOURCE_REMOVE;
+}
+
+void ViewHost::OnBarResponse(GtkInfoBar*, gint response) {
+    if (response == kBarReload) {
+        Recover();
+        return;
+    }
+    gtk_widget_hide(bar_.get());
+    if (response == kBarWait && !notRespondingTimer_)
+        notRespondingTimer_ =
+            g_timeout_add(kNotRespondingAgainMs, &ViewHost::OnNotRespondingDue, this);
+}
+
+gboolean ViewHost::OnReloadOverdue(gpointer self) {
+    auto* h = static_cast<ViewHost*>(self);
+    h->reloadWatch_ = 0;
+    telvane::ui::Guarded([h] { h->Recover(); });
+    return G_SOURCE_REMOVE;
+}
+
+void ViewHost::Recover() {
+    if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
+    std::string uri = !errorPage_.empty() && !failedUri_.empty() ? failedUri_ : "";
+    if (uri.empty())
+        if (const char* current = webkit_web_view_get_uri(view_)) uri = current;
+    if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
+    if (bar_) gtk_widget_hide(bar_.get());
+    ClosePageDialogs();
+    // Asking it to reload would wait in line behind the script that holds it.
+    webkit_web_view_terminate_web_process(view_);
+    if (!uri.empty()) webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void ViewHost::ClosePageDialogs() {
+    // Questions the page asked can no longer be answered.
+    std::vector<HostDialog*> open = dialogs_;
+    for (HostDialog* d : open)
+        if (d->ForPage()) {
+            Forget(d);
+            delete d;
+        }
 }
 
 void ViewHost::Run(BrowserCommand command) {
@@ -422,6 +617,14 @@ void ViewHost::Run(BrowserCommand command) {
         break;
     case BrowserCommand::Reload:
     case BrowserCommand::ReloadBypassingCache:
+        if (!webkit_web_view_get_is_web_process_responsive(view_)) {
+            Recover();
+            break;
+        }
+        // A process held by a script takes the order in but never starts the load; the engine
+        // notices only later, if ever.
+        if (reloadWatch_) g_source_remove(reloadWatch_);
+        reloadWatch_ = g_timeout_add(kReloadStartsWithinMs, &ViewHost::OnReloadOverdue, this);
         // The engine would reload the stand-in page itself, not the address that failed.
         if (!errorPage_.empty() && !failedUri_.empty())
             webkit_web_view_load_uri(view_, failedUri_.c_str());
@@ -476,6 +679,11 @@ void ViewHost::LeavePage(gint64 deadline) {
     leaving_ = true;
     const char* uri = webkit_web_view_get_uri(view_);
     if (!uri || !*uri || g_str_equal(uri, "about:blank")) return;
+    if (!webkit_web_view_get_is_web_process_responsive(view_)) {
+        // A page that does not answer runs no goodbye either; its process would spin on.
+        webkit_web_view_terminate_web_process(view_);
+        return;
+    }
     struct Wait {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         bool done = false;
@@ -510,6 +718,8 @@ void ViewHost::LeavePage(gint64 deadline) {
     while (!wait.done && !wait.late)
         g_main_loop_run(wait.loop);
     g_signal_handler_disconnect(view_, handler);
+    // Still in its handlers at the deadline: ended rather than left spinning after the program.
+    if (wait.late) webkit_web_view_terminate_web_process(view_);
 }
 
 void ViewHost::Find() {
@@ -559,12 +769,24 @@ bool ViewHost::Composing() const {
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_STARTED) httpFailure_.reset();
+    if (event == WEBKIT_LOAD_STARTED) {
+        httpFailure_.reset();
+        if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();
         pendingFailedUri_.clear();
+        int retryMs = std::exchange(pendingRetryMs_, -1);
+        if (retryMs >= 0) {
+            ArmRetry(retryMs);
+        } else {
+            // A page of the server's, which may hold what the user typed, is never loaded again
+            // by the program itself.
+            StopRetrying();
+            if (errorPage_.empty()) failures_ = 0;
+        }
     }
 }
 
@@ -573,7 +795,9 @@ gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
         std::unique_ptr<HttpFailure> f = std::move(httpFailure_);
-        ShowAlternate(HttpErrorPage(f->uri, f->status, f->phrase), uri, "http-error");
+        ShowStandIn(
+            "http-error", RetriesByItself("http-error", f->status, false),
+            [&](std::string_view note) { return HttpErrorPage(f->uri, f->status, {}, note); }, uri);
         return TRUE;
     }
     // Stopped by the user or by a newer load, or turned into a download: nothing to show.
@@ -582,8 +806,10 @@ gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    ShowAlternate(LoadFailedPage(uri, error ? error->message : _("The page could not be loaded.")),
-                  uri, "load-failed");
+    std::string reason = error ? error->message : _("The page could not be loaded.");
+    ShowStandIn(
+        "load-failed", RetriesByItself("load-failed", 0, false),
+        [&](std::string_view note) { return LoadFailedPage(uri, reason, note); }, uri);
     return TRUE;
 }
 
@@ -595,18 +821,18 @@ gboolean ViewHost::OnTlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*,
 
 void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    // Questions the page asked can no longer be answered.
-    std::vector<HostDialog*> open = dialogs_;
-    for (HostDialog* d : open)
-        if (d->ForPage()) {
-            Forget(d);
-            delete d;
-        }
-    const char* uri = webkit_web_view_get_uri(view_);
-    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? _("The page used too much memory and was stopped.")
-                          : _("The process that showed the page ended unexpectedly.");
-    ShowAlternate(PageStoppedPage(uri ? uri : "", why), uri ? uri : "about:blank", "stopped");
+    ClosePageDialogs();
+    if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
+    if (bar_) gtk_widget_hide(bar_.get());
+    const char* current = webkit_web_view_get_uri(view_);
+    std::string uri = current ? current : "";
+    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+    const char* why = memory ? _("The page used too much memory and was stopped.")
+                             : _("The process that showed the page ended unexpectedly.");
+    ShowStandIn(
+        "stopped", RetriesByItself("stopped", 0, memory),
+        [&](std::string_view note) { return PageStoppedPage(uri, why, note); },
+        uri.empty() ? "about:blank" : uri);
 }
 
 gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

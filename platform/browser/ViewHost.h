@@ -9,11 +9,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace telvane::browser {
+
+class WakeWatch;
 
 struct HostOptions {
     bool contextMenu = true;     // the engine's own context menu on a right click
@@ -28,6 +32,9 @@ public:
     ViewHost& operator=(const ViewHost&) = delete;
 
     WebKitWebView* View() const { return view_; }
+    // What the owner packs in the view's place: the view, and above it the bar that says when
+    // the page stops answering.
+    GtkWidget* Widget() const { return overlay_.get(); }
     const HostOptions& Options() const { return options_; }
     void SetOptions(const HostOptions& o) { options_ = o; }
 
@@ -42,6 +49,16 @@ public:
     // "stopped".
     const std::string& ErrorPage() const { return errorPage_; }
     int OpenDialogs() const { return int(dialogs_.size()); }
+    // Milliseconds until the stand-in page is loaded again by itself; -1 when no try is due.
+    long long NextTryIn() const;
+    // Whether the bar saying that the page does not answer is showing.
+    bool ShowsNotResponding() const;
+    struct BarButton {
+        int response;
+        GdkRectangle inWindow; // in the coordinates of the view's window
+    };
+    std::vector<BarButton> NotRespondingButtons() const;
+    enum { kBarWait = 1, kBarReload = 2 };
 
     // The control's own caption, which its message boxes carry.
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
@@ -51,6 +68,24 @@ public:
 private:
     friend class HostDialog;
     void ShowAlternate(const std::string& html, const std::string& uri, const char* kind);
+    // A stand-in page; when retried, it is loaded again by itself, and page() is given the words
+    // saying when.
+    void ShowStandIn(const char* kind, bool retried,
+                     const std::function<std::string(std::string_view)>& page,
+                     const std::string& uri);
+    void ArmRetry(int delayMs);
+    void StopRetrying();
+    static gboolean OnRetryDue(gpointer self);
+    void OnWake();
+    // Whether a try now would get in the user's way or pile on one in flight.
+    bool RetryWaits() const;
+    // The page's process no longer answers: it is ended and the page loaded again.
+    void Recover();
+    void ClosePageDialogs();
+    void OnResponsiveChanged(GObject*, GParamSpec*);
+    static gboolean OnNotRespondingDue(gpointer self);
+    static gboolean OnReloadOverdue(gpointer self);
+    void OnBarResponse(GtkInfoBar*, gint response);
     GtkWindow* ParentWindow() const;
     void Forget(HostDialog* d);
     void Print();
@@ -73,6 +108,10 @@ private:
 
     WebKitWebView* view_;
     HostOptions options_;
+    telvane::ui::GObjectPtr<GtkWidget> overlay_;
+    telvane::ui::WeakPtr<GtkWidget> bar_;
+    telvane::ui::WeakPtr<GtkWidget> waitButton_;
+    telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;
@@ -83,9 +122,18 @@ private:
     struct HttpFailure {
         std::string uri;
         int status = 0;
-        std::string phrase;
     };
     std::unique_ptr<HttpFailure> httpFailure_;
+
+    // Trying the stand-in page's address again.
+    int failures_ = 0;        // tries in a row that ended on a stand-in page
+    int pendingRetryMs_ = -1; // the delay the page being shown announces
+    guint retryTimer_ = 0;
+    gint64 retryAt_ = 0; // monotonic time of the next try
+    gint64 lastTry_ = 0;
+    std::unique_ptr<WakeWatch> wake_;
+    guint notRespondingTimer_ = 0;
+    guint reloadWatch_ = 0; // a reload asked of the page's process, not started yet
 };
 
 } // namespace telvane::browser

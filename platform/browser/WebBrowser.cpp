@@ -35,7 +35,7 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
     host_ = std::make_unique<ViewHost>(view_, HostOptions{});
 
     frame_ = tv_sunken_frame_new();
-    gtk_container_add(GTK_CONTAINER(frame_), GTK_WIDGET(view_));
+    gtk_container_add(GTK_CONTAINER(frame_), host_->Widget());
     gtk_widget_show(GTK_WIDGET(view_));
     tv_sunken_frame_set_band(TV_SUNKEN_FRAME(frame_), kBorderWidth);
     tv_sunken_frame_set_painter(TV_SUNKEN_FRAME(frame_), &TWebBrowser::PaintBorderThunk, this);
@@ -196,6 +196,19 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE);
     w.Field("errorPage", host_->ErrorPage());
     w.Field("openDialogs", (long long)host_->OpenDialogs());
+    w.Field("nextTryIn", host_->NextTryIn());
+    w.Field("notResponding", host_->ShowsNotResponding());
+    std::string buttons = "[";
+    for (const ViewHost::BarButton& b : host_->NotRespondingButtons()) {
+        if (buttons.size() > 1) buttons += ",";
+        buttons += "{\"response\":\"";
+        buttons += b.response == ViewHost::kBarWait ? "wait" : "reload";
+        buttons += "\",\"x\":" + std::to_string(b.inWindow.x) +
+                   ",\"y\":" + std::to_string(b.inWindow.y) +
+                   ",\"width\":" + std::to_string(b.inWindow.width) +
+                   ",\"height\":" + std::to_string(b.inWindow.height) + "}";
+    }
+    w.Raw("notRespondingButtons", buttons + "]");
     w.Field("zoom", (long long)(webkit_web_view_get_zoom_level(view_) * 100 + 0.5));
     w.Field("border", border_);
     GtkAllocation a;

@@ -24,10 +24,10 @@ import json
 import os
 import subprocess
 import sys
-import threading
-import time
 
 HERE = os.path.abspath(__file__)
+sys.path.insert(0, os.path.dirname(HERE))
+from bus_fake import BusFake  # noqa: E402
 
 MANAGER_XML = """
 <node>
@@ -220,46 +220,11 @@ def serve():
     loop.run()
 
 
-class FakeSessionManager:
+class FakeSessionManager(BusFake):
     """Starts the fake under its own dbus-run-session and follows what it reports."""
 
     def __init__(self):
-        self.events = []
-        self._cond = threading.Condition()
-        self.proc = None
-
-    def __enter__(self):
-        self.proc = subprocess.Popen(["dbus-run-session", "--", "/usr/bin/python3", HERE],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-        ready = self.wait_for("ready", timeout=20)
-        self.address = ready["address"]
-        return self
-
-    def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(5)
-        self._reader.join(5)
-        self.proc.stdout.close()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            if not line.startswith(MARK):
-                continue
-            with self._cond:
-                self.events.append(json.loads(line[len(MARK):]))
-                self._cond.notify_all()
-
-    def _send(self, **cmd):
-        self.proc.stdin.write(json.dumps(cmd) + "\n")
-        self.proc.stdin.flush()
+        super().__init__(HERE, MARK, "session manager")
 
     def query_end_session(self):
         self._send(cmd="query")
@@ -267,27 +232,6 @@ class FakeSessionManager:
     def stop(self):
         """The manager's order to every client to end at once (Stop)."""
         self._send(cmd="stop")
-
-    def find(self, event, **fields):
-        with self._cond:
-            return [e for e in self.events
-                    if e["event"] == event and all(e.get(k) == v for k, v in fields.items())]
-
-    def wait_for(self, event, timeout=20.0, count=1, **fields):
-        """Waits until `count` events of the kind (with these fields) were reported; returns the
-        last of them."""
-        deadline = time.monotonic() + timeout
-        with self._cond:
-            while True:
-                found = [e for e in self.events
-                         if e["event"] == event and all(e.get(k) == v for k, v in fields.items())]
-                if len(found) >= count:
-                    return found[count - 1]
-                left = deadline - time.monotonic()
-                if left <= 0 or self.proc.poll() is not None:
-                    raise AssertionError(f"no {event} {fields} from the session manager within "
-                                         f"{timeout}s; saw {self.events}")
-                self._cond.wait(min(left, 0.5))
 
 
 if __name__ == "__main__":

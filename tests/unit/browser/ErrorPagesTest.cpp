@@ -44,6 +44,19 @@ TEST(ErrorPages, FailuresOfTheServerOfferToTryAgain) {
     EXPECT_NE(PageStoppedPage("http://h/x", "r").find("id=\"reload\""), std::string::npos);
 }
 
+TEST(ErrorPages, APageTriedAgainByItselfSaysWhenAndKeepsItsButton) {
+    const char* when = "Trying again <soon> at 10:00:02.";
+    for (const std::string& html :
+         {LoadFailedPage("http://h/x", "r", when), HttpErrorPage("http://h/x", 503, "", when),
+          PageStoppedPage("http://h/x", "r", when)}) {
+        EXPECT_NE(html.find("<p id=\"next-try\">Trying again &lt;soon&gt; at 10:00:02.</p>"),
+                  std::string::npos)
+            << html;
+        EXPECT_NE(html.find("<button"), std::string::npos) << html;
+    }
+    EXPECT_EQ(LoadFailedPage("http://h/x", "r").find("next-try"), std::string::npos);
+}
+
 TEST(ErrorPages, ACertificateErrorOffersNoWayPast) {
     std::string html = CertificateErrorPage("https://h/x", {"It has expired."});
     EXPECT_NE(html.find("It has expired."), std::string::npos);
