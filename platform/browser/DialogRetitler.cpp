@@ -21,9 +21,12 @@ struct Watched {
 };
 
 std::vector<Watched> g_watched;
-// Set when a watched window has just lost the activation to a window of this program; the next
-// toplevel of the program that takes the focus is the one that took it.
-bool g_pending = false;
+// Until when (monotonic time) the next toplevel of the program that takes the focus is taken to
+// be the one that took it from a watched window; 0: no watched window lost it to the program.
+gint64 g_pendingUntil = 0;
+// Wayland tells a client nothing of other clients' windows: the focus went to one of the
+// program's own only if one of them takes it at once (the compositor says both together).
+constexpr gint64 kTakenAtOnceUs = 300 * 1000;
 int g_retitled = 0;
 gulong g_hook = 0;
 
@@ -31,7 +34,6 @@ gulong g_hook = 0;
 // Whether the X input focus now lies in one of this program's windows. The focus-out event does
 // not name the window that took the focus; the server already knows it.
 bool FocusStaysInProgram(GdkDisplay* display) {
-    if (!GDK_IS_X11_DISPLAY(display)) return true;
     Display* x = gdk_x11_display_get_xdisplay(display);
     Window focus = 0;
     int revert = 0;
@@ -48,10 +50,6 @@ bool FocusStaysInProgram(GdkDisplay* display) {
     }
     return false;
 }
-#else
-bool FocusStaysInProgram(GdkDisplay*) {
-    return true;
-}
 #endif
 
 void Retitle(GtkWindow* dialog) {
@@ -66,7 +64,16 @@ void Retitle(GtkWindow* dialog) {
 }
 
 gboolean OnWatchedFocusOut(GtkWidget* widget, GdkEventFocus*, gpointer) {
-    g_pending = FocusStaysInProgram(gtk_widget_get_display(widget));
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    if (GDK_IS_X11_DISPLAY(display)) {
+        g_pendingUntil = FocusStaysInProgram(display) ? G_MAXINT64 : 0;
+        return FALSE;
+    }
+#else
+    (void)widget;
+#endif
+    g_pendingUntil = g_get_monotonic_time() + kTakenAtOnceUs;
     return FALSE;
 }
 
@@ -74,8 +81,8 @@ gboolean OnAnyFocusIn(GSignalInvocationHint*, guint n, const GValue* params, gpo
     if (n == 0) return TRUE;
     GObject* instance = static_cast<GObject*>(g_value_get_object(&params[0]));
     if (!GTK_IS_WINDOW(instance) || !gtk_widget_is_toplevel(GTK_WIDGET(instance))) return TRUE;
-    bool pending = g_pending;
-    g_pending = false;
+    bool pending = g_get_monotonic_time() <= g_pendingUntil;
+    g_pendingUntil = 0;
     if (pending && GTK_IS_DIALOG(instance))
         telvane::ui::Guarded([&] { Retitle(GTK_WINDOW(instance)); });
     return TRUE;

@@ -5,6 +5,7 @@
 #include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Probe.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <glib/gi18n-lib.h>
 
@@ -121,6 +122,7 @@ void SkinnedForm::TakeOver() {
     if (!frame_) return;
     wasDecorated_ = gtk_window_get_decorated(window);
     gtk_window_set_decorated(window, FALSE);
+    ui::SetDrawsOwnFrame(window, true);
     tv_align_box_set_painter(form_->ClientBox(), &SkinnedForm::PaintThunk, this);
     signals_.Connect<&SkinnedForm::OnButtonPress>(box, "button-press-event", this);
     signals_.Connect<&SkinnedForm::OnButtonRelease>(box, "button-release-event", this);
@@ -219,6 +221,7 @@ void SkinnedForm::Restore() {
     if (framed_) form_->SetFrameInsets(0, 0, 0, 0);
     framed_ = false;
     form_->SetColor(oldColor_);
+    if (frame_) ui::SetDrawsOwnFrame(form_->Window(), false);
     if (frame_ && wasDecorated_) {
         gtk_window_set_decorated(form_->Window(), TRUE);
         RestoreDecorations(form_);

@@ -185,12 +185,16 @@ class Session:
             self.__exit__(None, None, None)
             raise
 
-    def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix="telvane-gui-")
+    def _make_home(self, prefix="telvane-gui-"):
+        """The session's scratch folder and the program's private home inside it."""
+        self.tmp = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.tmp, "home")
         for d in ("", ".config", ".local/share", ".cache", "runtime"):
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
         os.chmod(os.path.join(self.home, "runtime"), 0o700)
+
+    def _start(self):
+        self._make_home()
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen,
                                       "-nolisten", "tcp", "-noreset"], pass_fds=(w,),

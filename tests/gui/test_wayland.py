@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""The program as a native Wayland client, under a headless sway: the page shown, one frame
+(the skin's; sway adds none to the floating window), the question on the compositor's close
+with Esc keeping the program and Tab then Return ending it with 0, the skin's close button under a
+real pointer, and the page's message box retitled as on X11. (sway keeps no maximised state for
+a floating window, so the skin's maximise button is not tried here.)"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from test_browser_support import LabServer, wait_loaded  # noqa: E402
+from wayland import SwaySession  # noqa: E402
+
+SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
+
+
+def skinned(state, form):
+    """What the skin manager says of the form (its frame's insets, its caption buttons)."""
+    skin = state.component("Form_Main", "SkinData_Main")
+    return next((f for f in skin["manager"]["forms"] if f["name"] == form), None)
+
+
+@unittest.skipUnless(shutil.which("sway") and shutil.which("wtype"), "sway and wtype are needed")
+class Wayland(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.enterClassContext(SwaySession())
+        cls.server = cls.enterClassContext(LabServer())
+
+    def start(self):
+        app = self.session.start_program(report_host=self.server.host)
+        self.addCleanup(app.kill)
+        wait_loaded(app, 30, path="/Vantrel", title="Browser lab", errorPage="")
+        [main] = self.session.wait_window("Telvane")
+        # A first key right after a window maps can be lost: a harmless one first.
+        self.session.key("Shift_L")
+        return app, main
+
+    def shot(self, name):
+        if SHOTS:
+            self.session.screenshot(os.path.join(SHOTS, f"wayland-{name}.png"))
+
+    def question(self, app):
+        return app.wait_for(lambda st: st.form("Form_MessageBox", visible=True), 20,
+                            "the question")
+
+    def test_1_native_client_with_one_frame(self):
+        app, main = self.start()
+        self.assertEqual(main["shell"], "xdg_shell", "a Wayland client, not one through Xwayland")
+        self.assertEqual(main["app_id"], "telvane")
+        self.assertTrue(main["floating"])
+        # The compositor draws no title bar or border of its own round the skinned window.
+        self.assertEqual(main["border"], "csd")
+        self.assertEqual(main["deco_rect"]["height"], 0)
+        info = app.wait_for(lambda st: (lambda f: f if f and f.get("framed") else None)(
+            skinned(st, "Form_Main")), 20, "the skin's frame")
+        self.assertGreater(info["insets"][1], 0, "the skin's title bar")
+        self.shot("main")
+
+    def test_2_the_compositor_close_asks_and_only_ok_ends(self):
+        app, main = self.start()
+        self.session.command('[app_id="telvane"] kill')
+        self.question(app)
+        dialogs = self.session.wait_window("Telvane", count=2)
+        dialog = next(v for v in dialogs if v["id"] != main["id"])
+        self.assertTrue(dialog["focused"], "the question takes the focus")
+        self.assertEqual(dialog["border"], "csd", "the question wears the skin's frame only")
+        self.shot("question")
+        self.session.key("Escape")
+        app.wait_for(lambda st: st.form("Form_MessageBox") is None, 20, "the question gone")
+        self.assertTrue(app.running())
+        self.session.command('[app_id="telvane"] kill')
+        self.question(app)
+        self.session.key("Tab", "Return")
+        self.assertEqual(app.wait_exit(), 0, app.stderr())
+
+    def caption_button(self, app, kind):
+        """Where on the output the skin's caption button of the kind is."""
+        info = skinned(app.probe(), "Form_Main")
+        b = next(b for b in info["captionButtons"] if b["kind"] == kind)
+        main = next(v for v in self.session.views() if v["app_id"] == "telvane"
+                    and v["name"] == "Telvane" and v["rect"]["width"] > 400)
+        return (main["rect"]["x"] + b["x"] + b["width"] // 2,
+                main["rect"]["y"] + b["y"] + b["height"] // 2)
+
+    def test_3_the_skin_close_button_asks(self):
+        app, _ = self.start()
+        x, y = self.caption_button(app, "close")
+        pointer = self.session.pointer
+        pointer.move(x - 150, y)
+        pointer.move(x, y)
+        app.wait_for(lambda st: next(b for b in skinned(st, "Form_Main")["captionButtons"]
+                                     if b["kind"] == "close")["look"] == "hot", 20,
+                     "the close button hot under the pointer")
+        pointer.click()
+        self.question(app)
+        self.session.key("Escape")
+        app.wait_for(lambda st: st.form("Form_MessageBox") is None, 20, "the question gone")
+        self.assertTrue(app.running())
+
+    def test_4_page_message_box_is_retitled(self):
+        # A keyboard the whole time, as a desktop has: the focus moves between the windows.
+        keyboard = subprocess.Popen(["wtype", "-s", "600000"], env=self.session.env())
+        self.addCleanup(keyboard.wait)
+        self.addCleanup(keyboard.kill)
+        app, main = self.start()
+        app.wait_for(lambda st: st.form("Form_Main", active=True), 20, "the main window active")
+        mark = self.server.mark()
+        self.server.command("alert")
+        boxes = self.session.wait_window("Telvane", count=2)
+        box = next(v for v in boxes if v["id"] != main["id"])
+        self.assertEqual(box["name"], "Telvane", "retitled from the control's own caption")
+        self.assertEqual(self.server.answers("alert", mark), [], "alert() waits for the user")
+        self.session.command(f'[con_id={box["id"]}] kill')
+        self.assertEqual(self.server.wait_answer("alert", mark), "returned")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
