@@ -48,8 +48,10 @@ CASES = [
     # Backspace takes a letter from the composition, not the text before it.
     ("backspace in the composition", "ab", ["zhonggx", "BackSpace", "uo", "space"],
      "ab" + ZHONGGUO, 4),
-    # The arrows move in the composition, not the caret in the text.
-    ("arrows in the composition", "ab", ["zhongguo", "Left", "Left", "Right", "Right", "space"],
+    # The arrows move in the composition, not the caret in the text: the letters typed after
+    # them go before the composition's last one.
+    ("left in the composition", "ab", ["zhongo", "Left", "gu", "space"], "ab" + ZHONGGUO, 4),
+    ("left and right in the composition", "ab", ["zhongo", "Left", "Left", "Right", "gu", "space"],
      "ab" + ZHONGGUO, 4),
 ]
 
