@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import LabServer, gone, new_windows, pane, wait_loaded  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from texts import text  # noqa: E402
 
 REPORT = b"inspection report, new version\n"
 BIG = os.urandom(3 * 1024 * 1024)
@@ -88,7 +89,7 @@ class BrowserDownloads(unittest.TestCase):
         self.session.click(web["x"] + 2 + 150, web["y"] + 2 + top + 50)
 
     def save_dialog(self):
-        found = new_windows(self.session, {self.main}, "Save As")
+        found = new_windows(self.session, {self.main}, text("Save As"))
         self.assertEqual(len(found), 1)
         return found[0][0]
 
@@ -139,7 +140,7 @@ class BrowserDownloads(unittest.TestCase):
         chooser = self.save_dialog()
         self.session.key("Return")
         gone(self.session, chooser)
-        progress = new_windows(self.session, {self.main}, "File Download")[0][0]
+        progress = new_windows(self.session, {self.main}, text("File Download"))[0][0]
         self.assertFalse(os.path.exists(os.path.join(self.home, "big.bin")),
                          "the chosen name is filled only when the data is complete")
         gone(self.session, progress, 60)
@@ -157,7 +158,7 @@ class BrowserDownloads(unittest.TestCase):
         wait_until(self.partial_files, 20, message="the data to start arriving")
         self.breaking.release.set()  # the connection breaks off mid-file
         self.wait_idle()
-        message = new_windows(self.session, {self.main}, "File Download")[0][0]
+        message = new_windows(self.session, {self.main}, text("File Download"))[0][0]
         self.assertFalse(os.path.exists(os.path.join(self.home, "broken.bin")))
         self.assertEqual(self.partial_files(), [])
         self.session.key("Return")
@@ -172,13 +173,13 @@ class BrowserDownloads(unittest.TestCase):
         chooser = self.save_dialog()
         self.session.key("Return")
         gone(self.session, chooser)
-        progress = new_windows(self.session, {self.main, window}, "File Download")[0][0]
+        progress = new_windows(self.session, {self.main, window}, text("File Download"))[0][0]
 
         # The window goes while the data is still to come; its progress stays on screen.
         self.session.send_delete(window)
         gone(self.session, window)
         wait_until(lambda: pane(self.app)["popups"] == [], 10, message="the window to be gone")
-        self.assertIn(progress, [w for w, _ in self.session.windows("File Download")])
+        self.assertIn(progress, [w for w, _ in self.session.windows(text("File Download"))])
         self.assertEqual(self.app.probe().component("Form_Main", "WebBrowser")["downloads"], 1)
 
         self.held.release.set()
@@ -193,7 +194,7 @@ class BrowserDownloads(unittest.TestCase):
         chooser = self.save_dialog()
         self.session.key("Return")
         gone(self.session, chooser)
-        progress = new_windows(self.session, {self.main}, "File Download")[0][0]
+        progress = new_windows(self.session, {self.main}, text("File Download"))[0][0]
         self.assertTrue(self.partial_files())
         self.session.send_delete(self.main)
         question = new_windows(self.session, {self.main, progress}, "Telvane")[0][0]

@@ -17,6 +17,7 @@ from test_browser_support import (LabServer, gone, new_windows, page, pane,  # n
                                   wait_loaded, web_processes)
 from harness import Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from texts import text  # noqa: E402
 
 
 class SelfSignedServer:
@@ -148,7 +149,7 @@ class BrowserFailures(unittest.TestCase):
     def test_5_http_authentication_through_a_dialog(self):
         # Cancelled first: the page stays as it was and the program goes on.
         self.server.command("goto /secret")
-        dlg = new_windows(self.session, {self.main}, "Authentication Required")[0][0]
+        dlg = new_windows(self.session, {self.main}, text("Authentication Required"))[0][0]
         self.session.key("Escape")
         gone(self.session, dlg)
         self.assertTrue(self.app.running(), self.app.stderr())
@@ -156,7 +157,7 @@ class BrowserFailures(unittest.TestCase):
 
         mark = self.server.mark()
         self.server.command("goto /secret")
-        dlg = new_windows(self.session, {self.main}, "Authentication Required")[0][0]
+        dlg = new_windows(self.session, {self.main}, text("Authentication Required"))[0][0]
         self.session.key("ctrl+a")
         self.session.xdotool("type", "--delay", "20", "inspector")
         self.session.key("Tab")

@@ -11,6 +11,7 @@ from test_browser_support import (LabServer, gone, new_windows, page, pane,  # n
                                   wait_loaded)
 from harness import Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from texts import text  # noqa: E402
 from Xlib import X  # noqa: E402
 
 SESSION_COOKIE = "lab-session"
@@ -121,7 +122,7 @@ class BrowserPane(unittest.TestCase):
     def test_3_window_print_opens_the_print_dialog(self):
         mark = self.server.mark()
         self.server.command("print")
-        dlg = self.dialog("Print")
+        dlg = self.dialog(text("Print", "gtk30"))
         self.assertEqual(self.server.answers("print", mark), [])
         self.session.key("Escape")
         self.assertEqual(self.server.wait_answer("print", mark), "returned")
@@ -130,7 +131,7 @@ class BrowserPane(unittest.TestCase):
     def test_3_ctrl_p_opens_the_print_dialog(self):
         self.focus_main()
         self.session.key("ctrl+p")
-        dlg = self.dialog("Print")
+        dlg = self.dialog(text("Print", "gtk30"))
         self.session.key("Escape")
         gone(self.session, dlg)
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""A real input method (fcitx5 with pinyin) in the page: what the user composes becomes Chinese,
-and keys pressed while a composition is open are the input method's, not the program's
-shortcuts, with the input method's key snooper and without it."""
+"""A real input method (fcitx5 with pinyin) in the page: what the user composes becomes Chinese
+in an input, a text area and an editable block alike, and keys pressed while a composition is
+open (Enter, Backspace, the arrows, Alt+Left, Esc) are the input method's, not the page's nor
+the program's shortcuts, with the input method's key snooper and without it."""
+import json
 import os
 import subprocess
 import sys
@@ -10,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import LabServer, pane, wait_loaded  # noqa: E402
-from harness import Session, dies_with_test, wait_until  # noqa: E402
+from harness import Session, Timeout, dies_with_test, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
 
 # Pinyin as the only input method besides the keyboard, active from the start.
@@ -31,97 +33,149 @@ Layout=
 0=Default
 """
 
+TARGETS = ("input", "textarea", "editable")
+ZHONGGUO = "\u4e2d\u56fd"
 
-class InputMethod(unittest.TestCase):
-    def start(self, snooper):
-        self.session = self.enterContext(Session(wm=True))
-        self.release = threading.Event()
-        self.addCleanup(self.release.set)
-        self.server = self.enterContext(LabServer(routes={
-            "/slow": Response("<title>Slow page</title>", hold=self.release)}))
-        config = os.path.join(self.session.home, ".config", "fcitx5")
+# What the user does after the element holds `before` with the caret at its end (letters typed,
+# or the keys of KEYS), and the element's text and caret once the input method is done.
+KEYS = {"space", "Return", "BackSpace", "Left", "Right"}
+CASES = [
+    # Space takes the first candidate.
+    ("space commits", "", ["zhongguo", "space"], ZHONGGUO, 2),
+    # Enter commits the letters as typed: no line break, no form sent.
+    ("enter commits the letters", "", ["zhongguo", "Return"], "zhongguo", 8),
+    ("enter after text", "ab", ["zhongguo", "Return"], "abzhongguo", 10),
+    # Backspace takes a letter from the composition, not the text before it.
+    ("backspace in the composition", "ab", ["zhonggx", "BackSpace", "uo", "space"],
+     "ab" + ZHONGGUO, 4),
+    # The arrows move in the composition, not the caret in the text: the letters typed after
+    # them go before the composition's last one.
+    ("left in the composition", "ab", ["zhongo", "Left", "gu", "space"], "ab" + ZHONGGUO, 4),
+    ("left and right in the composition", "ab", ["zhongo", "Left", "Left", "Right", "gu", "space"],
+     "ab" + ZHONGGUO, 4),
+]
+
+
+class InputMethod:
+    """The cases, run in one program under one input method set-up (SNOOPER)."""
+    SNOOPER = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.release = threading.Event()
+        cls.addClassCleanup(cls.release.set)
+        cls.server = cls.enterClassContext(LabServer("ime.html", routes={
+            "/slow": Response("<title>Slow page</title>", hold=cls.release)}))
+        config = os.path.join(cls.session.home, ".config", "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
             f.write(PROFILE)
-        env = self.session.env()
-        self.fcitx = subprocess.Popen(
+        cls.env = cls.session.env()
+        cls.fcitx = subprocess.Popen(
             ["fcitx5", "-D", "--disable=cloudpinyin,notificationitem,wayland,waylandim,kimpanel"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=cls.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=dies_with_test())
-        self.addCleanup(self.fcitx.wait, 10)
-        self.addCleanup(self.fcitx.terminate)
+        cls.addClassCleanup(cls.fcitx.wait, 10)
+        cls.addClassCleanup(cls.fcitx.terminate)
+
         # Up once it owns its name on the session bus. (Asking it anything before would have the
         # bus start a second one, with the desktop's settings instead of these.)
         def owns_its_name():
             r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
                                 "--object-path", "/org/freedesktop/DBus", "--method",
                                 "org.freedesktop.DBus.NameHasOwner", "org.fcitx.Fcitx5"],
-                               env=env, capture_output=True, text=True)
+                               env=cls.env, capture_output=True, text=True)
             return "true" in r.stdout
         wait_until(owns_its_name, 20, message="the input method on the session bus")
         im = {"GTK_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
-        if not snooper:
+        if not cls.SNOOPER:
             im["FCITX_DISABLE_SNOOPER"] = "1"
-        self.app = self.session.start_program(report_host=self.server.host, env=im)
-        wait_loaded(self.app, title="Browser lab")
-        self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20)[0]
-        self.env = env
+        cls.app = cls.session.start_program(report_host=cls.server.host, env=im)
+        wait_loaded(cls.app, title="Input lab")
+        cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
 
-    def compose_into_the_field(self, letters):
+    def focus(self, target, before=""):
+        """The element holds before alone, has the focus, and pinyin is on for it."""
         self.session.xdotool("windowactivate", "--sync", self.main)
         mark = self.server.mark()
-        self.server.command("focus")
-        self.assertEqual(self.server.wait_answer("focus", mark), "field")
-        # Pinyin is switched on for the field's input context once the input method knows that
-        # the field has the focus.
+        self.server.command(f"focus {target} {before}")
+        self.assertEqual(self.server.wait_answer("focus", mark), target)
+
+        # Pinyin is switched on for the element's input context once the input method knows that
+        # the page has the focus.
         def active():
             subprocess.run(["fcitx5-remote", "-o"], env=self.env, check=True)
             state = subprocess.run(["fcitx5-remote"], env=self.env, capture_output=True, text=True)
             return state.stdout.strip() == "2"
-        wait_until(active, 20, interval=0.2, message="pinyin active in the field")
+        wait_until(active, 20, interval=0.2, message="pinyin active in the page")
+
+    def type(self, letters):
         self.session.xdotool("type", "--delay", "60", letters)
 
-    def field_value(self):
+    def state(self, target):
         mark = self.server.mark()
-        self.server.command("value")
-        return self.server.wait_answer("value", mark)
+        self.server.command(f"state {target}")
+        return json.loads(self.server.wait_answer("state", mark))
 
-    def test_composition_keeps_its_keys(self):
-        for snooper in (True, False):
-            with self.subTest(snooper=snooper):
-                self.start(snooper)
-                # A page to go back to: Alt+Left would leave this one.
-                mark = self.server.mark()
-                self.server.command("goto /Vantrel?again")
-                wait_loaded(self.app, path="/Vantrel?again")
-                self.server.wait_answer("loaded", mark)
-                self.compose_into_the_field("zhongguo")
-                self.session.key("alt+Left")
-                self.session.key("space")
-                wait_until(lambda: self.field_value() == "\u4e2d\u56fd", 10,
-                           message="the composition committed as 中国")
-                self.assertTrue(pane(self.app)["uri"].endswith("/Vantrel?again"),
-                                "Alt+Left during the composition left the page")
-                # With nothing composed, the shortcut is the program's again.
-                self.session.key("alt+Left")
-                wait_loaded(self.app, path="/Vantrel")
-                self.doCleanups()
+    def test_1_composition_in_each_kind_of_field(self):
+        for name, before, actions, text, caret in CASES:
+            for target in TARGETS:
+                with self.subTest(name, target=target):
+                    self.focus(target, before)
+                    for action in actions:
+                        if action in KEYS:
+                            self.session.key(action)
+                        else:
+                            self.type(action)
+                    expected = {"text": text, "caret": caret, "submits": 0}
+                    # The page sees the commit a moment after the last key.
+                    seen = []
+                    try:
+                        wait_until(lambda: seen.append(self.state(target)) or seen[-1] == expected,
+                                   10, message=f"{text!r} in the {target}")
+                    except Timeout:
+                        self.session.key("Escape")  # nothing left composed for the next case
+                        self.assertEqual(seen[-1], expected)
 
-    def test_esc_in_a_composition_while_a_page_loads_leaves_the_load_alone(self):
-        for snooper in (True, False):
-            with self.subTest(snooper=snooper):
-                self.start(snooper)
-                self.compose_into_the_field("zhong")
-                # The next page is on its way; the field's page stays until it comes.
-                self.server.command("goto /slow")
-                self.server.wait_for_request("/slow")
-                self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["loading"],
-                                  message="the load under way")
-                # The input method's Esc: taken by the program, it would stop the load instead.
-                self.session.key("Escape")
-                self.release.set()
-                wait_loaded(self.app, path="/slow", title="Slow page")
-                self.doCleanups()
+    def test_2_alt_left_in_a_composition_stays_on_the_page(self):
+        # A page to go back to: Alt+Left would leave this one.
+        mark = self.server.mark()
+        self.server.command("goto /Vantrel?again")
+        wait_loaded(self.app, path="/Vantrel?again")
+        self.server.wait_answer("loaded", mark)
+        self.focus("input")
+        self.type("zhongguo")
+        self.session.key("alt+Left")
+        self.session.key("space")
+        wait_until(lambda: self.state("input")["text"] == ZHONGGUO, 10,
+                   message="the composition committed as 中国")
+        self.assertTrue(pane(self.app)["uri"].endswith("/Vantrel?again"),
+                        "Alt+Left during the composition left the page")
+        # With nothing composed, the shortcut is the program's again.
+        self.session.key("alt+Left")
+        wait_loaded(self.app, path="/Vantrel")
+
+    def test_3_esc_in_a_composition_while_a_page_loads_leaves_the_load_alone(self):
+        self.focus("input")
+        self.type("zhong")
+        # The next page is on its way; the field's page stays until it comes.
+        self.server.command("goto /slow")
+        self.server.wait_for_request("/slow")
+        self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["loading"],
+                          message="the load under way")
+        # The input method's Esc: taken by the program, it would stop the load instead.
+        self.session.key("Escape")
+        self.release.set()
+        wait_loaded(self.app, path="/slow", title="Slow page")
+
+
+class WithKeySnooper(InputMethod, unittest.TestCase):
+    SNOOPER = True
+
+
+class WithoutKeySnooper(InputMethod, unittest.TestCase):
+    SNOOPER = False
 
 
 if __name__ == "__main__":

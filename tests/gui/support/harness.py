@@ -258,7 +258,9 @@ class Session:
             "GDK_BACKEND": "x11",
         })
         env.pop("WAYLAND_DISPLAY", None)
-        # No input method unless a test starts one: the desktop's would type for the tests. (The
+        # No input method of the desktop's: it would type for the tests. GTK then picks a module
+        # by the locale, as for a user who has set none up (the X input method under zh_CN),
+        # with no server to talk to unless a test starts one on its own session bus. (The
         # window manager, too, hung in XDestroyIC when an input method it knew of went away.)
         for name in ("GTK_IM_MODULE", "XMODIFIERS", "QT_IM_MODULE"):
             env.pop(name, None)
