@@ -434,22 +434,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), opti
     AvoidServerlessXim();
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
-    GtkWidget* bar = gtk_info_bar_new();
-    waitButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Wait"), kBarWait);
-    reloadButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Reload"), kBarReload);
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
-    GtkWidget* words = gtk_label_new(
-        _("The page is not responding. You can wait for it, or end it and load it again."));
-    gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
-    gtk_label_set_xalign(GTK_LABEL(words), 0);
-    gtk_widget_show(words);
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
-    gtk_widget_set_valign(bar, GTK_ALIGN_START);
-    gtk_widget_set_no_show_all(bar, TRUE);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bar);
-    bar_ = bar;
     gtk_widget_show(overlay_.get());
-    signals_.Connect<&ViewHost::OnBarResponse>(bar, "response", this);
     signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
                                                      this);
     signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
@@ -572,6 +557,32 @@ bool ViewHost::ShowsNotResponding() const {
     return bar_ && gtk_widget_get_visible(bar_.get());
 }
 
+void ViewHost::ShowNotResponding() {
+    if (bar_) return;
+    // Made when needed and gone after: a bar kept hidden would still be read out by a screen
+    // reader that lists the window's buttons.
+    GtkWidget* bar = gtk_info_bar_new();
+    waitButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Wait"), kBarWait);
+    reloadButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar), _("_Reload"), kBarReload);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+    GtkWidget* words = gtk_label_new(
+        _("The page is not responding. You can wait for it, or end it and load it again."));
+    gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(words), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
+    gtk_widget_set_valign(bar, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bar);
+    bar_ = bar;
+    barResponse_ = signals_.Connect<&ViewHost::OnBarResponse>(bar, "response", this);
+    gtk_widget_show_all(bar);
+}
+
+void ViewHost::HideNotResponding() {
+    if (!bar_) return;
+    signals_.Disconnect(std::exchange(barResponse_, 0));
+    gtk_widget_destroy(bar_.get());
+}
+
 std::vector<ViewHost::BarButton> ViewHost::NotRespondingButtons() const {
     std::vector<BarButton> out;
     if (!ShowsNotResponding()) return out;
@@ -595,14 +606,13 @@ void ViewHost::OnResponsiveChanged(GObject*, GParamSpec*) {
         return;
     }
     if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
-    if (bar_) gtk_widget_hide(bar_.get());
+    HideNotResponding();
 }
 
 gboolean ViewHost::OnNotRespondingDue(gpointer self) {
     auto* h = static_cast<ViewHost*>(self);
     h->notRespondingTimer_ = 0;
-    if (h->bar_ && !webkit_web_view_get_is_web_process_responsive(h->view_))
-        gtk_widget_show(h->bar_.get());
+    if (!webkit_web_view_get_is_web_process_responsive(h->view_)) h->ShowNotResponding();
     return G_SOURCE_REMOVE;
 }
 
@@ -611,7 +621,7 @@ void ViewHost::OnBarResponse(GtkInfoBar*, gint response) {
         Recover();
         return;
     }
-    gtk_widget_hide(bar_.get());
+    HideNotResponding();
     if (response == kBarWait && !notRespondingTimer_)
         notRespondingTimer_ =
             g_timeout_add(kNotRespondingAgainMs, &ViewHost::OnNotRespondingDue, this);
@@ -630,7 +640,7 @@ void ViewHost::Recover() {
     if (uri.empty())
         if (const char* current = webkit_web_view_get_uri(view_)) uri = current;
     if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
-    if (bar_) gtk_widget_hide(bar_.get());
+    HideNotResponding();
     ClosePageDialogs();
     // Asking it to reload would wait in line behind the script that holds it.
     webkit_web_view_terminate_web_process(view_);
@@ -859,7 +869,7 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     ClosePageDialogs();
     if (notRespondingTimer_) g_source_remove(std::exchange(notRespondingTimer_, 0));
-    if (bar_) gtk_widget_hide(bar_.get());
+    HideNotResponding();
     const char* current = webkit_web_view_get_uri(view_);
     std::string uri = current ? current : "";
     bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;

@@ -86,6 +86,8 @@ private:
     static gboolean OnNotRespondingDue(gpointer self);
     static gboolean OnReloadOverdue(gpointer self);
     void OnBarResponse(GtkInfoBar*, gint response);
+    void ShowNotResponding();
+    void HideNotResponding();
     GtkWindow* ParentWindow() const;
     void Forget(HostDialog* d);
     void Print();
@@ -112,6 +114,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> bar_;
     telvane::ui::WeakPtr<GtkWidget> waitButton_;
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
+    gulong barResponse_ = 0;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;
