@@ -11,7 +11,9 @@ folder. Windows and borders come from sway's tree, the pointer from a virtual po
 import json
 import os
 import pwd
+import shutil
 import subprocess
+import tempfile
 import time
 
 from harness import Session, dies_with_test, wait_until
@@ -28,14 +30,15 @@ class SwaySession(Session):
         super().__init__(wm=True, binary=binary)
         self.floating = floating
         self.sway = None
+        self.comp = None
 
     def _start(self):
         self._make_home("telvane-wayland-")
         self.display_name = ""
-        # The compositor's own folder, reachable by its user only.
-        os.chmod(self.tmp, 0o711)
-        comp = os.path.join(self.tmp, "compositor")
-        os.makedirs(comp)
+        # The compositor's own folder. As root the compositor runs as nobody, who must reach it:
+        # beside the scratch folder, whose parents may be closed to others, in the system's.
+        root = os.geteuid() == 0
+        self.comp = comp = tempfile.mkdtemp(prefix="telvane-sway-", dir="/tmp" if root else None)
         config = os.path.join(comp, "config")
         with open(config, "w") as f:
             f.write(CONFIG)
@@ -44,7 +47,7 @@ class SwaySession(Session):
         runtime = os.path.join(comp, "runtime")
         os.makedirs(runtime)
         prefix = []
-        if os.geteuid() == 0:
+        if root:
             user = pwd.getpwnam("nobody")
             os.chown(runtime, user.pw_uid, user.pw_gid)
             os.chmod(comp, 0o755)
@@ -66,7 +69,11 @@ class SwaySession(Session):
             return ipc and os.path.exists(socket) and os.path.join(runtime, ipc[0])
         self.ipc = wait_until(up, 20, message="sway's sockets")
         # The engine's sandbox lends its web processes the socket from the runtime folder only.
-        os.link(socket, os.path.join(self.home, "runtime", "wayland-1"))
+        mine = os.path.join(self.home, "runtime", "wayland-1")
+        try:
+            os.link(socket, mine)
+        except OSError:  # another file system
+            os.symlink(socket, mine)
         wait_until(lambda: self.msg("-t", "get_outputs"), 10, message="sway answering")
         # The headless output has no devices of its own: a pointer for the whole session.
         self.pointer = VirtualPointer(socket, 1280, 1024).__enter__()
@@ -83,6 +90,8 @@ class SwaySession(Session):
             except subprocess.TimeoutExpired:
                 self.sway.kill()
         self.sway_log.close()
+        if self.comp:
+            shutil.rmtree(self.comp, ignore_errors=True)
 
     def env(self, extra=None):
         env = super().env({"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": "wayland-1",
