@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KeyRules.h"
+#include "PageDialogs.h"
 
 #include "platform/ui/GObjectPtr.h"
 
@@ -42,6 +43,8 @@ public:
     // "stopped".
     const std::string& ErrorPage() const { return errorPage_; }
     int OpenDialogs() const { return int(dialogs_.size()); }
+    // The page's dialogs: how often they come, whether the user stopped them.
+    PageDialogGate& Dialogs() { return *gate_; }
 
     // The control's own caption, which its message boxes carry.
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
@@ -59,6 +62,7 @@ private:
     bool Composing() const;
 
     gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*);
+    gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*);
     GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*);
     gboolean OnKeyPress(GtkWidget*, GdkEventKey*);
     void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
@@ -73,6 +77,7 @@ private:
 
     WebKitWebView* view_;
     HostOptions options_;
+    std::unique_ptr<PageDialogGate> gate_;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;

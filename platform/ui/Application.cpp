@@ -244,6 +244,28 @@ void TApplication::Terminate() {
     CloseOpenDialogs();
 }
 
+void TApplication::AddCloseQueryListener(CloseQueryListener* l) {
+    closeQueryListeners_.push_back(l);
+}
+
+void TApplication::RemoveCloseQueryListener(CloseQueryListener* l) {
+    std::erase(closeQueryListeners_, l);
+}
+
+void TApplication::CloseQueryStarting() {
+    if (closeQueries_++ > 0) return;
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l] { l->CloseQueryStarted(); });
+}
+
+void TApplication::CloseQueryFinished(bool agreed) {
+    if (closeQueries_ == 0 || --closeQueries_ > 0) return;
+    // Told to end while it asked (a termination signal): the end goes ahead whatever the answer.
+    agreed = agreed || terminated_;
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l, agreed] { l->CloseQueryEnded(agreed); });
+}
+
 // The toolkit answers the session manager "yes" as soon as this returns; refusing is done by
 // holding a logout inhibitor. A query can arrive while an earlier one still waits for the user
 // (the dialog's loop dispatches it): it is refused, and the earlier answer decides in the end.
