@@ -13,6 +13,7 @@ from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import page, pane, wait_loaded  # noqa: E402
+from fake_session_manager import FakeSessionManager  # noqa: E402
 from harness import Session, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 
@@ -72,7 +73,7 @@ class PageDialogs(unittest.TestCase):
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
 
-    def start(self, hostile):
+    def start(self, hostile, env=None):
         self.server = self.enterContext(ReportServer(routes={
             "/Vantrel": Response(page(hostile.page)),
             "/window-alert": Response(page("popup-alert-loop.html")),
@@ -82,7 +83,7 @@ class PageDialogs(unittest.TestCase):
                                         headers={"Content-Disposition":
                                                  'attachment; filename="loop.bin"'}),
         }))
-        self.app = self.session.start_program(report_host=self.server.host)
+        self.app = self.session.start_program(report_host=self.server.host, env=env)
         self.addCleanup(self.app.kill)
         self.app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized"),
                           message="the main window")
@@ -220,6 +221,21 @@ class PageDialogs(unittest.TestCase):
                 self.session.key("Tab", "Return")
                 self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
                 self.doCleanups()
+
+
+    def test_the_session_end_asks_too(self):
+        sm = self.enterContext(FakeSessionManager())
+        self.start(HOSTILE[0], env={"DBUS_SESSION_BUS_ADDRESS": sm.address})
+        self.app.wait_for(lambda st: st.data["sessionJoined"], message="the session joined")
+        self.wait_dialog()
+        sm.query_end_session()
+        st = self.wait_question()
+        self.assertEqual(shown_dialogs(st), [])
+        # Cancel holds the logout up; the page goes on, and asks again.
+        self.session.key("Escape")
+        sm.wait_for("inhibited")
+        self.wait_dialog(lambda d: d["stop"], "the page asking again")
+        self.assertTrue(self.app.running())
 
 
 def pane_of(st):
