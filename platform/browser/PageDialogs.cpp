@@ -18,8 +18,6 @@ using telvane::ui::WeakPtr;
 
 namespace {
 
-constexpr const char* kStopBoxKey = "telvane-stop-box";
-
 struct Entry {
     WeakPtr<GtkWidget> dialog;
     PageDialogGate* gate = nullptr;
@@ -130,19 +128,17 @@ void Reveal(Entry& e) {
     gtk_window_present(w);
 }
 
-// Brings a shown dialog to the window the user now works in, on screen and above it, without
-// taking the focus: the window's own keys (Alt+F4 among them) stay its own.
+// Brings a shown dialog to the window the user now works in, centred over it and above it,
+// without taking the focus: the window's own keys (Alt+F4 among them) stay its own.
 void Rehome(Entry& e, GtkWindow* to) {
     GtkWindow* d = GTK_WINDOW(e.dialog.get());
     if (gtk_window_get_transient_for(d) == to) return;
     gtk_window_set_transient_for(d, to);
-    int tx = 0, ty = 0, tw = 0, th = 0, dx = 0, dy = 0, dw = 0, dh = 0;
+    int tx = 0, ty = 0, tw = 0, th = 0, dw = 0, dh = 0;
     gtk_window_get_position(to, &tx, &ty);
     gtk_window_get_size(to, &tw, &th);
-    gtk_window_get_position(d, &dx, &dy);
     gtk_window_get_size(d, &dw, &dh);
-    bool overlaps = dx < tx + tw && tx < dx + dw && dy < ty + th && ty < dy + dh;
-    if (!overlaps) gtk_window_move(d, tx + (tw - dw) / 2, ty + (th - dh) / 2);
+    gtk_window_move(d, tx + (tw - dw) / 2, ty + (th - dh) / 2);
     if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(d))) gdk_window_raise(g);
 }
 
@@ -180,7 +176,6 @@ GtkWidget* AddStopBox(GtkDialog* dialog) {
         gtk_box_pack_end(GTK_BOX(gtk_dialog_get_content_area(dialog)), box, FALSE, FALSE, 0);
     }
     gtk_widget_show(box);
-    g_object_set_data(G_OBJECT(dialog), kStopBoxKey, box);
     return box;
 }
 
@@ -347,10 +342,6 @@ void PageDialogs::Show(GtkDialog* dialog, PageDialogGate* gate, Kind kind, bool 
     if (gate) gate->Hold(true);
     WatchFocus(true);
     RevealWaiting();
-}
-
-GtkWidget* PageDialogs::StopBox(GtkDialog* dialog) {
-    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), kStopBoxKey));
 }
 
 std::string PageDialogs::Describe() {

@@ -71,8 +71,6 @@ public:
     static void Show(GtkDialog* dialog, PageDialogGate* gate, Kind kind, bool showAll = true);
     // Open dialogs, shown or waiting (the test build's probe: a JSON array).
     static std::string Describe();
-    // The stop check box of a dialog, or nullptr.
-    static GtkWidget* StopBox(GtkDialog* dialog);
 };
 
 } // namespace telvane::browser
