@@ -42,16 +42,17 @@ protected:
         Counted, // the same, and rationed: the page's alert, confirm, prompt and print()
         Tool,    // the user's own, beside the page (find)
     };
-    void Show(GtkWidget* dialog, Role role = Role::Page) {
+    // showAll: its children are ours to show (a dialog of the toolkit's own keeps some hidden).
+    void Show(GtkWidget* dialog, Role role = Role::Page, bool showAll = true) {
         dialog_ = dialog;
         signals_.Connect<&HostDialog::OnResponse>(dialog, "response", this);
         if (role == Role::Tool) {
             gtk_widget_show_all(dialog);
             return;
         }
-        PageDialogs::Show(GTK_DIALOG(dialog), host_->gate_.get(),
-                          role == Role::Counted ? PageDialogs::Kind::Counted
-                                                : PageDialogs::Kind::Other);
+        PageDialogs::Show(
+            GTK_DIALOG(dialog), host_->gate_.get(),
+            role == Role::Counted ? PageDialogs::Kind::Counted : PageDialogs::Kind::Other, showAll);
     }
     // The user's answer; true when the dialog is done.
     virtual bool Answer(int response) = 0;
@@ -373,7 +374,13 @@ public:
             gtk_print_unix_dialog_set_settings(d, s);
         if (GtkPageSetup* p = webkit_print_operation_get_page_setup(op))
             gtk_print_unix_dialog_set_page_setup(d, p);
-        Show(box, forPage ? Role::Counted : Role::Page);
+        // No preview: the operation can only print.
+        if (GtkWidget* preview =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_APPLY)) {
+            gtk_widget_hide(preview);
+            signals_.Connect<&PrintDialogBox::OnPreviewShown>(preview, "notify::visible", this);
+        }
+        Show(box, forPage ? Role::Counted : Role::Page, false);
     }
 
     ~PrintDialogBox() override {
@@ -412,6 +419,10 @@ protected:
     }
 
 private:
+    void OnPreviewShown(GObject* button, GParamSpec*) {
+        if (gtk_widget_get_visible(GTK_WIDGET(button))) gtk_widget_hide(GTK_WIDGET(button));
+    }
+
     WebKitPrintOperation* op_;
     bool* done_ = nullptr;
     GMainLoop* wait_ = nullptr;
