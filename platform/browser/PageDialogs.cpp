@@ -115,6 +115,9 @@ void RevealWaiting() {
 
 void Reveal(Entry& e) {
     GtkWindow* w = GTK_WINDOW(e.dialog.get());
+    // Its owner answers it and destroys it; the window it stands over may be another page's,
+    // and may go first.
+    gtk_window_set_destroy_with_parent(w, FALSE);
     gtk_window_set_transient_for(w, UserWindow(e.gate));
     gtk_window_set_position(w, GTK_WIN_POS_CENTER_ON_PARENT);
     // The stop box comes first in the focus chain; Enter still answers the dialog.

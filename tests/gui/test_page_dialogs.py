@@ -143,6 +143,18 @@ class PageDialogs(unittest.TestCase):
             return None
         return self.app.wait_for(found, 30, message)
 
+    def settled_stop_box(self):
+        """The stop box once the dialog has stopped moving it (a file chooser lays out as it
+        reads its folder)."""
+        last = [None]
+
+        def steady(st):
+            boxes = [d["stop"] for d in shown_dialogs(st) if d["stop"]]
+            where = [(b["x"], b["y"], b["width"], b["height"]) for b in boxes]
+            same, last[0] = where == last[0], where
+            return boxes[0] if same and boxes and boxes[0]["width"] > 0 else None
+        return self.app.wait_for(steady, message="the stop box in place")
+
     def wait_question(self):
         st = self.app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, active=True)
                                and st, message="the exit question")
@@ -190,7 +202,7 @@ class PageDialogs(unittest.TestCase):
                     # The page asks again, and now offers to be stopped: ticked by a click.
                     d = self.wait_dialog(lambda d: d["stop"], "the page asking again")
                     self.assertEqual(d["title"], h.title)
-                    box = d["stop"]
+                    box = self.settled_stop_box()
                     self.session.click(box["x"] + 10, box["y"] + box["height"] // 2)
                     self.app.wait_for(lambda st: any(x["stop"] and x["stop"]["checked"]
                                                      for x in shown_dialogs(st)),
