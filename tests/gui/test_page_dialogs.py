@@ -88,7 +88,8 @@ class PageDialogs(unittest.TestCase):
         self.app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized"),
                           message="the main window")
         wait_loaded(self.app)
-        self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20)[0]
+        self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20,
+                               message="the main window on screen")[0]
 
     # --- the user's steps ----------------------------------------------------------------
 
@@ -248,6 +249,12 @@ class PageDialogs(unittest.TestCase):
         sm.wait_for("inhibited")
         self.wait_dialog(lambda d: d["stop"], "the page asking again")
         self.assertTrue(self.app.running())
+        # The window manager's close: the page's next alert, asked while the question is open,
+        # waits; OK ends the program all the same.
+        self.session.send_delete(self.main)
+        self.wait_question()
+        self.session.key("Tab", "Return")
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
 
 
 def pane_of(st):
