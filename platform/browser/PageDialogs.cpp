@@ -25,6 +25,12 @@ struct Entry {
     bool showAll = true;
     bool shown = false;
     WeakPtr<GtkWidget> stop;
+    telvane::ui::SignalConnections parentSignals;
+
+    // Stands over to from now on.
+    void StandOver(GtkWindow* to);
+    // The window it stood over goes (a window the page opened, closed meanwhile).
+    void OnParentGone(GtkWidget* parent);
 };
 
 // Every page dialog of the process, and every gate: the exit question, the window the user
@@ -64,15 +70,23 @@ bool ShowsAPage(GtkWindow* w) {
 }
 
 // The window the user works in: the program's active window that shows a page; else the
-// page's own window; else the main window.
-GtkWindow* UserWindow(PageDialogGate* gate) {
+// page's own window; else the main window. Never gone, a window that is going.
+GtkWindow* UserWindow(PageDialogGate* gate, GtkWindow* gone = nullptr) {
     for (PageDialogGate* g : R().gates)
-        if (GtkWindow* top = ToplevelOf(GTK_WIDGET(g->View())); top && gtk_window_is_active(top))
+        if (GtkWindow* top = ToplevelOf(GTK_WIDGET(g->View()));
+            top && top != gone && gtk_window_is_active(top))
             return top;
     if (gate)
-        if (GtkWindow* own = ToplevelOf(GTK_WIDGET(gate->View()))) return own;
-    if (Application && Application->MainForm()) return Application->MainForm()->Window();
+        if (GtkWindow* own = ToplevelOf(GTK_WIDGET(gate->View())); own && own != gone) return own;
+    if (Application && Application->MainForm() && Application->MainForm()->Window() != gone)
+        return Application->MainForm()->Window();
     return nullptr;
+}
+
+void Entry::StandOver(GtkWindow* to) {
+    parentSignals.DisconnectAll();
+    gtk_window_set_transient_for(GTK_WINDOW(dialog.get()), to);
+    if (to) parentSignals.Connect<&Entry::OnParentGone>(to, "destroy", this);
 }
 
 // Answers dialogs as if their windows were closed. Answering one may destroy others: all are
@@ -118,7 +132,7 @@ void Reveal(Entry& e) {
     // Its owner answers it and destroys it; the window it stands over may be another page's,
     // and may go first.
     gtk_window_set_destroy_with_parent(w, FALSE);
-    gtk_window_set_transient_for(w, UserWindow(e.gate));
+    e.StandOver(UserWindow(e.gate));
     gtk_window_set_position(w, GTK_WIN_POS_CENTER_ON_PARENT);
     // The stop box comes first in the focus chain; Enter still answers the dialog.
     if (e.stop && !gtk_window_get_focus(w))
@@ -136,7 +150,7 @@ void Reveal(Entry& e) {
 void Rehome(Entry& e, GtkWindow* to) {
     GtkWindow* d = GTK_WINDOW(e.dialog.get());
     if (gtk_window_get_transient_for(d) == to) return;
-    gtk_window_set_transient_for(d, to);
+    e.StandOver(to);
     int tx = 0, ty = 0, tw = 0, th = 0, dw = 0, dh = 0;
     gtk_window_get_position(to, &tx, &ty);
     gtk_window_get_size(to, &tw, &th);
@@ -156,6 +170,14 @@ gboolean OnAnyFocusIn(GSignalInvocationHint*, guint n, const GValue* params, gpo
             if (e->shown && e->dialog) Rehome(*e, w);
     });
     return TRUE;
+}
+
+void Entry::OnParentGone(GtkWidget* parent) {
+    if (!dialog || !shown) return;
+    if (GtkWindow* to = UserWindow(gate, GTK_WINDOW(parent)))
+        Rehome(*this, to);
+    else
+        StandOver(nullptr);
 }
 
 void WatchFocus(bool on) {

@@ -144,17 +144,21 @@ class PageDialogs(unittest.TestCase):
             return None
         return self.app.wait_for(found, 30, message)
 
-    def settled_stop_box(self):
-        """The stop box once the dialog has stopped moving it (a file chooser lays out as it
-        reads its folder)."""
+    def settled(self, part, message):
+        """part(state) (a dialog, or a part of one, with its place) once it stays where it is: a
+        window the window manager moves, a file chooser that lays out as it reads its folder."""
         last = [None]
 
         def steady(st):
-            boxes = [d["stop"] for d in shown_dialogs(st) if d["stop"]]
-            where = [(b["x"], b["y"], b["width"], b["height"]) for b in boxes]
+            p = part(st)
+            where = p and (p["x"], p["y"], p["width"], p["height"])
             same, last[0] = where == last[0], where
-            return boxes[0] if same and boxes and boxes[0]["width"] > 0 else None
-        return self.app.wait_for(steady, message="the stop box in place")
+            return p if same and p and p["width"] > 0 else None
+        return self.app.wait_for(steady, message=message)
+
+    def settled_stop_box(self):
+        return self.settled(lambda st: next((d["stop"] for d in shown_dialogs(st) if d["stop"]),
+                                            None), "the stop box in place")
 
     def wait_question(self):
         st = self.app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, active=True)
@@ -235,6 +239,20 @@ class PageDialogs(unittest.TestCase):
                 self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
                 self.doCleanups()
 
+
+    def test_a_dialog_over_a_window_that_closes_goes_over_the_main_window(self):
+        self.start(Hostile("opener", "opener-alert.html", "Telvane"))
+        self.click_in_page(150, 60)
+        other = wait_until(lambda: self.session.windows("Elsewhere"), 20,
+                           message="the page's window")[0][0]
+        # The user is in the new window: the pane's alert comes over it.
+        self.wait_dialog(lambda d: d["transientFor"] == "Elsewhere")
+        self.session.send_delete(other)
+        self.wait_dialog(lambda d: d["transientFor"] == "Telvane", "the dialog over the main window")
+        d = self.settled(lambda st: next(iter(shown_dialogs(st)), None), "the dialog in place")
+        self.session.click(d["x"] + d["width"] // 2, d["y"] + d["height"] - 20)  # its OK
+        self.app.wait_for(lambda st: pane_of(st)["title"] == "answered",
+                          message="the alert answered")
 
     def test_the_session_end_asks_too(self):
         sm = self.enterContext(FakeSessionManager())
