@@ -44,6 +44,7 @@ public:
 
     void CloseQueryStarted() override;
     void CloseQueryEnded(bool agreed) override;
+    void Terminating() override;
 };
 
 Registry& R() {
@@ -237,6 +238,12 @@ void Registry::CloseQueryEnded(bool agreed) {
         return;
     }
     RevealWaiting();
+}
+
+void Registry::Terminating() {
+    // The shown ones have been answered; those waiting their turn (a page's print() among them,
+    // which waits in a loop of its own) go too.
+    CloseDialogs(DialogsWhere([](const Entry& e) { return !e.shown; }));
 }
 
 void Field(std::string& json, const char* key, long long value) {

@@ -242,6 +242,8 @@ void TApplication::Terminate() {
     for (TForm* f : TForm::AllForms())
         f->WakeModalLoop();
     CloseOpenDialogs();
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l] { l->Terminating(); });
 }
 
 void TApplication::AddCloseQueryListener(CloseQueryListener* l) {

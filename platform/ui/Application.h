@@ -65,12 +65,15 @@ public:
 
     // Told as the main form's close query begins and when it has been answered, whatever asked
     // it (a close of the window, the session's end): what stands between the user and the
-    // question gets out of the way first, and waits while the question is open.
+    // question gets out of the way first, and waits while the question is open. Told also when
+    // the program is told to end, after the open dialogs have been answered: what still waits
+    // for the user must not hold the end up.
     class CloseQueryListener {
     public:
         virtual ~CloseQueryListener() = default;
         virtual void CloseQueryStarted() = 0;
         virtual void CloseQueryEnded(bool agreed) = 0;
+        virtual void Terminating() = 0;
     };
     void AddCloseQueryListener(CloseQueryListener* l);
     void RemoveCloseQueryListener(CloseQueryListener* l);

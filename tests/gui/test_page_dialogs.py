@@ -7,6 +7,7 @@ page's dialogs as cancelled; Cancel leaves the page working, and its next dialog
 box that stops the page's dialogs, clicked for real; OK ends the program with 0."""
 import os
 import re
+import signal
 import sys
 import unittest
 from dataclasses import dataclass, field
@@ -253,6 +254,16 @@ class PageDialogs(unittest.TestCase):
         self.session.click(d["x"] + d["width"] // 2, d["y"] + d["height"] - 20)  # its OK
         self.app.wait_for(lambda st: pane_of(st)["title"] == "answered",
                           message="the alert answered")
+
+    def test_a_termination_signal_ends_the_program_with_a_dialog_waiting_its_turn(self):
+        # One dialog of a page at a time: its print() waits (in the page and in a loop of the
+        # program's) behind its Save As, and must not keep the program from ending.
+        self.start(Hostile("queue", "download-then-print.html", "Save As"))
+        self.wait_dialog(lambda d: d["title"] == "Save As")
+        self.app.wait_for(lambda st: len(pane_of(st)["pageDialogs"]) == 2,
+                          message="the print dialog waiting its turn")
+        os.kill(self.app.pid, signal.SIGTERM)
+        self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
 
     def test_the_session_end_asks_too(self):
         sm = self.enterContext(FakeSessionManager())
