@@ -4,7 +4,9 @@ soon as they are answered, a print() loop, a download loop, a window out of sigh
 holds the pages of its process, a leave-page question): while its dialog is open, the skinned
 close button and Alt+F4 of the main window reach the exit question, which first closes the
 page's dialogs as cancelled; Cancel leaves the page working, and its next dialog offers a check
-box that stops the page's dialogs, clicked for real; OK ends the program with 0."""
+box that stops the page's dialogs, clicked for real; OK ends the program with 0. Also: the
+session's end and the window manager's close ask the same way; a dialog over a window that
+closes moves over the main window; a dialog waiting its turn does not hold up the end."""
 import os
 import re
 import signal
@@ -53,6 +55,10 @@ class Hostile:
     then: str = "Return"
     answer: str = ""  # what the page's stopped dialogs answer it, if it says
     needs: list = field(default_factory=list)  # the user's steps that make the page ask
+    # How the page shows that it works after Cancel: it goes on asking (its dialogs answered at
+    # once), its timer ticks, or it tells the server how many print() calls returned.
+    goes_on: str = "asks"
+    own: bool = True  # the dialog is the pane's page's (not that of a window it opened)
 
 
 HOSTILE = [
@@ -60,12 +66,12 @@ HOSTILE = [
     Hostile("confirm loop", "confirm-loop.html", "Telvane", answer="false"),
     Hostile("prompt loop", "prompt-loop.html", "Telvane", answer="null"),
     # A second print() in a row, without the user in the page, opens no dialog.
-    Hostile("print loop", "print-loop.html", "Print", then=None),
+    Hostile("print loop", "print-loop.html", "Print", then=None, goes_on="prints"),
     Hostile("download loop", "download-loop.html", "Save As", then="Escape"),
     Hostile("alert of a window the page opened", "popup-opener.html", "Telvane",
-            needs=["open window", "back to the main window"]),
+            needs=["open window", "back to the main window"], goes_on="ticks", own=False),
     Hostile("leave-page question", "leave-page.html", "Telvane", then=None,
-            needs=["work in the page", "follow the link"]),
+            needs=["work in the page", "follow the link"], goes_on="ticks"),
 ]
 
 
@@ -186,7 +192,7 @@ class PageDialogs(unittest.TestCase):
                 web = st.component("Form_Main", "WebBrowser")
                 self.assertFalse(d["modal"], "it holds no window of the program")
                 self.assertEqual(d["transientFor"], "Telvane", "over the window the user is in")
-                if h.needs != ["open window", "back to the main window"]:
+                if h.own:
                     self.assertFalse(web["pageSensitive"], "the page takes no input meanwhile")
                 uri = web["uri"]
 
@@ -216,20 +222,18 @@ class PageDialogs(unittest.TestCase):
                     self.session.key(h.then)
                     st = self.app.wait_for(lambda st: stopped(st) and st,
                                            message="the page's dialogs stopped")
-                if h.page == "print-loop.html":
+                if h.goes_on == "prints":
                     # Its loop goes on, print() returning at once, and no dialog comes back.
                     mark = self.server.mark()
                     self.server.wait_for(lambda rs: len(answers(rs[mark:], "printed")) >= 3, 30)
                     self.assertEqual(shown_dialogs(self.app.probe()), [])
-                elif h.answer:
-                    st = self.wait_working(st)
+                else:
+                    st = self.wait_working(st, more=3 if h.goes_on == "asks" else 0)
+                if h.answer:
                     self.assertEqual(page_state(st)["answer"], h.answer)
-                elif h.page == "download-loop.html":
-                    st = self.wait_working(st)
+                if h.title == "Save As":
                     self.app.wait_for(lambda st: pane_of(st)["downloads"] == 0,
                                       message="no download waiting for the user")
-                else:
-                    st = self.wait_working(st, more=0)
                 self.assertTrue(pane_of(self.app.probe())["pageSensitive"],
                                 "the page takes input again")
 
@@ -239,7 +243,6 @@ class PageDialogs(unittest.TestCase):
                 self.session.key("Tab", "Return")
                 self.assertEqual(self.app.wait_exit(), 0, self.app.stderr())
                 self.doCleanups()
-
 
     def test_a_dialog_over_a_window_that_closes_goes_over_the_main_window(self):
         self.start(Hostile("opener", "opener-alert.html", "Telvane"))
