@@ -5,7 +5,7 @@
 //   open, but the main window's close road (its close button, the window manager's close, the
 //   session's end) still asks the exit question, which first closes them as cancelled;
 // - while the exit question is open, new ones wait until it is answered (and go when the
-//   answer ends the program);
+//   answer ends the program); a page shows one at a time, the next once the last is answered;
 // - each is transient for, and in front of, the window the user works in, also when it came
 //   from another window of the program whose page shares the engine's process;
 // - a page that asks again and again is offered to be stopped (DialogRules).
