@@ -1,6 +1,7 @@
 #include "Downloads.h"
 
 #include "DownloadNames.h"
+#include "PageDialogs.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
@@ -130,6 +131,12 @@ public:
 
 private:
     gboolean OnDecideDestination(WebKitDownload*, gchar* suggested) {
+        PageDialogGate* gate = PageDialogGate::For(webkit_download_get_web_view(download_));
+        if (gate && gate->Stopped()) {
+            // The user stopped the page's dialogs: its downloads are not asked for.
+            webkit_download_cancel(download_);
+            return TRUE;
+        }
         GtkWindow* parent = ParentFor(download_);
         chooser_ = gtk_file_chooser_dialog_new(_("Save As"), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
                                                _("_Cancel"), GTK_RESPONSE_CANCEL, _("_Save"),
@@ -140,9 +147,9 @@ private:
         gtk_file_chooser_set_current_folder(fc, StartFolder().c_str());
         gtk_file_chooser_set_current_name(fc, ProposedFileName(suggested ? suggested : "").c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(chooser_.get()), GTK_RESPONSE_ACCEPT);
-        gtk_window_set_modal(GTK_WINDOW(chooser_.get()), TRUE);
         chooserSignals_.Connect<&DownloadJob::OnChooserResponse>(chooser_, "response", this);
-        gtk_widget_show(chooser_);
+        // One of the page's dialogs: rationed, and closed before the exit question.
+        PageDialogs::Show(GTK_DIALOG(chooser_.get()), gate, PageDialogs::Kind::Counted, false);
         return TRUE; // the destination follows when the user has chosen
     }
 

@@ -9,6 +9,17 @@ namespace telvane::browser {
 namespace {
 std::vector<PopupWindow*> g_popups;
 constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
+
+// Destroys the window once the events now being handled are done with it.
+void DestroyLater(GtkWidget* window) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer w) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(w));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window), g_object_unref);
+}
 } // namespace
 
 PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
@@ -26,6 +37,7 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     // After the host's own handler, which leaves this case alone.
     signals_.Connect<&PopupWindow::OnLoadFailed>(view_, "load-failed", this, true);
     signals_.Connect<&PopupWindow::OnDestroy>(window_, "destroy", this);
+    signals_.Connect<&PopupWindow::OnDelete>(window_, "delete-event", this);
     if (options.retitleDialogs) {
         DialogRetitler::Watch(GTK_WINDOW(window_.get()));
         retitled_ = true;
@@ -56,7 +68,23 @@ void PopupWindow::OnReadyToShow(WebKitWebView*) {
     webkit_window_properties_get_geometry(props, &g);
     if (g.width > 0 && g.height > 0)
         gtk_window_set_default_size(GTK_WINDOW(window_.get()), g.width, g.height);
-    if (g.x > 0 || g.y > 0) gtk_window_move(GTK_WINDOW(window_.get()), g.x, g.y);
+    if (g.x > 0 || g.y > 0) {
+        // Where the page asked, but on the screen: a window out of sight whose dialog holds the
+        // other pages of its process would leave the user nothing to answer.
+        GdkRectangle area{};
+        GdkDisplay* display = gtk_widget_get_display(window_);
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(display)
+                                ? gdk_display_get_primary_monitor(display)
+                                : gdk_display_get_monitor(display, 0))
+            gdk_monitor_get_workarea(m, &area);
+        int w = g.width > 0 ? g.width : kDefaultWidth, h = g.height > 0 ? g.height : kDefaultHeight;
+        int x = g.x, y = g.y;
+        if (area.width > 0 && area.height > 0) {
+            x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - w));
+            y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - h));
+        }
+        gtk_window_move(GTK_WINDOW(window_.get()), x, y);
+    }
     UpdateTitle();
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_.get()));
@@ -84,14 +112,17 @@ gboolean PopupWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
     // A new window whose first address turned out to be a download has nothing to show.
     if (!committed_ && g_error_matches(error, WEBKIT_POLICY_ERROR,
                                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer w) -> gboolean {
-                gtk_widget_destroy(GTK_WIDGET(w));
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(window_.get()), g_object_unref);
+        DestroyLater(window_);
     return FALSE;
+}
+
+gboolean PopupWindow::OnDelete(GtkWidget*, GdkEvent*) {
+    if (host_->OpenDialogs() == 0) return FALSE;
+    // The page's dialogs go first, as cancelled; one of them (print()) may hold the engine in a
+    // wait of its own, so the window goes once that is over.
+    host_->Dialogs().CloseAll();
+    DestroyLater(window_);
+    return TRUE;
 }
 
 void PopupWindow::OnDestroy(GtkWidget*) {

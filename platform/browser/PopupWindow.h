@@ -31,6 +31,7 @@ private:
     void OnTitle(GObject*, GParamSpec*);
     void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
     gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*);
+    gboolean OnDelete(GtkWidget*, GdkEvent*);
     void OnDestroy(GtkWidget*);
     void UpdateTitle();
 

@@ -10,6 +10,7 @@
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
+#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -40,10 +41,22 @@ public:
     }
 
 protected:
-    void Show(GtkWidget* dialog) {
+    enum class Role {
+        Page,    // holds the page while it is open; goes before the exit question
+        Counted, // the same, and rationed: the page's alert, confirm, prompt and print()
+        Tool,    // the user's own, beside the page (find)
+    };
+    // showAll: its children are ours to show (a dialog of the toolkit's own keeps some hidden).
+    void Show(GtkWidget* dialog, Role role = Role::Page, bool showAll = true) {
         dialog_ = dialog;
         signals_.Connect<&HostDialog::OnResponse>(dialog, "response", this);
-        gtk_widget_show_all(dialog);
+        if (role == Role::Tool) {
+            gtk_widget_show_all(dialog);
+            return;
+        }
+        PageDialogs::Show(
+            GTK_DIALOG(dialog), host_->gate_.get(),
+            role == Role::Counted ? PageDialogs::Kind::Counted : PageDialogs::Kind::Other, showAll);
     }
     // The user's answer; true when the dialog is done.
     virtual bool Answer(int response) = 0;
@@ -64,11 +77,12 @@ private:
 
 namespace {
 
+// Not modal to the program: the page's gate holds the page, and the program's other windows (the
+// main window's close among them) keep working.
 GtkWidget* MessageBox(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
                       const char* text) {
-    GtkWidget* d = gtk_message_dialog_new(
-        parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
-        "%s", text);
+    GtkWidget* d =
+        gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, buttons, "%s", text);
     gtk_window_set_title(GTK_WINDOW(d), ViewHost::kCaption);
     return d;
 }
@@ -110,8 +124,9 @@ public:
             break;
         }
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-        Show(box);
         if (entry_) gtk_widget_grab_focus(entry_.get());
+        // The leave-page question comes only from the user's own navigation.
+        Show(box, type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ? Role::Page : Role::Counted);
     }
 
     ~ScriptDialogBox() override {
@@ -164,8 +179,7 @@ public:
         : HostDialog(host),
           request_(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request))) {
         GtkWidget* box = gtk_dialog_new_with_buttons(
-            _("Authentication Required"), parent,
-            GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), _("_Cancel"),
+            _("Authentication Required"), parent, GTK_DIALOG_DESTROY_WITH_PARENT, _("_Cancel"),
             GTK_RESPONSE_CANCEL, _("_OK"), GTK_RESPONSE_OK, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
@@ -294,7 +308,7 @@ public:
         signals_.Connect<&FindDialogBox::OnToggled>(matchCase_, "toggled", this);
         signals_.Connect<&FindDialogBox::OnFound>(finder_, "found-text", this);
         signals_.Connect<&FindDialogBox::OnNotFound>(finder_, "failed-to-find-text", this);
-        Show(box);
+        Show(box, Role::Tool);
         gtk_widget_grab_focus(entry_.get());
     }
 
@@ -343,6 +357,79 @@ private:
     telvane::ui::WeakPtr<GtkWidget> matchCase_;
     telvane::ui::WeakPtr<GtkWidget> status_;
     bool searched_ = false;
+};
+
+// The print dialog over the engine's print operation. The page's print() waits in the page until
+// it is answered; the user's own printing (Ctrl+P) does not.
+class PrintDialogBox : public ViewHost::HostDialog {
+public:
+    PrintDialogBox(ViewHost* host, WebKitPrintOperation* op, bool forPage)
+        : HostDialog(host), op_(static_cast<WebKitPrintOperation*>(g_object_ref(op))) {
+        GtkWidget* box = gtk_print_unix_dialog_new(nullptr, nullptr);
+        auto* d = GTK_PRINT_UNIX_DIALOG(box);
+        // What the engine lays out itself; the page setup is the engine's own.
+        gtk_print_unix_dialog_set_manual_capabilities(
+            d, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                    GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                    GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                    GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+        gtk_print_unix_dialog_set_embed_page_setup(d, TRUE);
+        if (GtkPrintSettings* s = webkit_print_operation_get_print_settings(op))
+            gtk_print_unix_dialog_set_settings(d, s);
+        if (GtkPageSetup* p = webkit_print_operation_get_page_setup(op))
+            gtk_print_unix_dialog_set_page_setup(d, p);
+        // No preview: the operation can only print.
+        if (GtkWidget* preview =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_APPLY)) {
+            gtk_widget_hide(preview);
+            signals_.Connect<&PrintDialogBox::OnPreviewShown>(preview, "notify::visible", this);
+        }
+        Show(box, forPage ? Role::Counted : Role::Page, false);
+    }
+
+    ~PrintDialogBox() override {
+        if (done_) *done_ = true;
+        if (wait_) g_main_loop_quit(wait_);
+        g_object_unref(op_);
+    }
+
+    // Runs the program's events until the dialog is answered or gone with its host.
+    void Wait() {
+        bool done = false;
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        done_ = &done;
+        wait_ = loop;
+        while (!done)
+            g_main_loop_run(loop);
+        g_main_loop_unref(loop); // this box is gone
+    }
+
+    bool ForPage() const override { return true; }
+
+protected:
+    bool Answer(int response) override {
+        if (response != GTK_RESPONSE_OK) return true;
+        auto* d = GTK_PRINT_UNIX_DIALOG(dialog_.get());
+        GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(d);
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(d))
+            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        webkit_print_operation_set_print_settings(op_, settings);
+        g_object_unref(settings);
+        webkit_print_operation_set_page_setup(op_, gtk_print_unix_dialog_get_page_setup(d));
+        // The operation lives until the engine has printed.
+        g_signal_connect(g_object_ref(op_), "finished", G_CALLBACK(g_object_unref), nullptr);
+        webkit_print_operation_print(op_);
+        return true;
+    }
+
+private:
+    void OnPreviewShown(GObject* button, GParamSpec*) {
+        if (gtk_widget_get_visible(GTK_WIDGET(button))) gtk_widget_hide(GTK_WIDGET(button));
+    }
+
+    WebKitPrintOperation* op_;
+    bool* done_ = nullptr;
+    GMainLoop* wait_ = nullptr;
 };
 
 std::vector<std::string> CertificateProblems(GTlsCertificateFlags flags) {
@@ -430,7 +517,8 @@ void AvoidServerlessXim() {
 
 } // namespace
 
-ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), options_(options) {
+ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
+    : view_(view), options_(options), gate_(std::make_unique<PageDialogGate>(view)) {
     AvoidServerlessXim();
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
@@ -438,6 +526,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), opti
     signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
                                                      this);
     signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
+    signals_.Connect<&ViewHost::OnPrint>(view, "print", this);
     signals_.Connect<&ViewHost::OnCreate>(view, "create", this);
     signals_.Connect<&ViewHost::OnKeyPress>(view, "key-press-event", this);
     signals_.Connect<&ViewHost::OnLoadChanged>(view, "load-changed", this);
@@ -715,10 +804,24 @@ void ViewHost::Run(BrowserCommand command) {
 }
 
 void ViewHost::Print() {
-    // The engine's own page setup; the dialog runs until the user has chosen.
+    // The engine's own page setup; the page goes on while the user chooses.
     WebKitPrintOperation* op = webkit_print_operation_new(view_);
-    webkit_print_operation_run_dialog(op, ParentWindow());
+    new PrintDialogBox(this, op, false);
     g_object_unref(op);
+}
+
+gboolean ViewHost::OnPrint(WebKitWebView*, WebKitPrintOperation* op) {
+    // Refused, print() returns at once and nothing is printed: while the program ends or asks
+    // whether to, and a second time in a row unless the user has just worked in the page.
+    gint64 now = g_get_monotonic_time();
+    if (leaving_ || !gate_->Rules().MayPrint(now) ||
+        (telvane::ui::Application &&
+         (telvane::ui::Application->CloseQueryOpen() || telvane::ui::Application->Terminated())))
+        return TRUE;
+    gate_->Rules().Printed(now);
+    // The page waits in print() until the user has chosen, and so does the engine here.
+    (new PrintDialogBox(this, op, true))->Wait();
+    return TRUE;
 }
 
 void ViewHost::LeavePage(gint64 deadline) {
@@ -777,10 +880,17 @@ void ViewHost::Find() {
 }
 
 gboolean ViewHost::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog) {
+    WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (gate_->Stopped() && type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        // The user stopped the page's dialogs: alert returns at once, confirm false, prompt
+        // null.
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        return TRUE;
+    }
     if (leaving_) {
         // Leaving was decided; a question now would only hold the program's end up.
-        if (webkit_script_dialog_get_dialog_type(dialog) ==
-            WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         return TRUE;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KeyRules.h"
+#include "PageDialogs.h"
 
 #include "platform/ui/GObjectPtr.h"
 
@@ -59,6 +60,8 @@ public:
     };
     std::vector<BarButton> NotRespondingButtons() const;
     enum { kBarWait = 1, kBarReload = 2 };
+    // The page's dialogs: how often they come, whether the user stopped them.
+    PageDialogGate& Dialogs() { return *gate_; }
 
     // The control's own caption, which its message boxes carry.
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
@@ -96,6 +99,7 @@ private:
     bool Composing() const;
 
     gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*);
+    gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*);
     GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*);
     gboolean OnKeyPress(GtkWidget*, GdkEventKey*);
     void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
@@ -115,6 +119,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> waitButton_;
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     gulong barResponse_ = 0;
+    std::unique_ptr<PageDialogGate> gate_;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;

@@ -209,6 +209,9 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
                    ",\"height\":" + std::to_string(b.inWindow.height) + "}";
     }
     w.Raw("notRespondingButtons", buttons + "]");
+    w.Raw("pageDialogs", PageDialogs::Describe());
+    w.Field("dialogsStopped", host_->Dialogs().Stopped());
+    w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view_)) != FALSE);
     w.Field("zoom", (long long)(webkit_web_view_get_zoom_level(view_) * 100 + 0.5));
     w.Field("border", border_);
     GtkAllocation a;
@@ -228,7 +231,8 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
         const char* u = webkit_web_view_get_uri(p->View());
         popups += "{\"title\":" + telvane::ui::ProbeWriter::Quote(t ? t : "") +
                   ",\"uri\":" + telvane::ui::ProbeWriter::Quote(u ? u : "") + ",\"visible\":" +
-                  (gtk_widget_get_visible(GTK_WIDGET(p->Window())) ? "true" : "false") + "}";
+                  (gtk_widget_get_visible(GTK_WIDGET(p->Window())) ? "true" : "false") +
+                  ",\"dialogsStopped\":" + (p->Host().Dialogs().Stopped() ? "true" : "false") + "}";
     }
     w.Raw("popups", popups + "]");
 }

@@ -242,6 +242,30 @@ void TApplication::Terminate() {
     for (TForm* f : TForm::AllForms())
         f->WakeModalLoop();
     CloseOpenDialogs();
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l] { l->Terminating(); });
+}
+
+void TApplication::AddCloseQueryListener(CloseQueryListener* l) {
+    closeQueryListeners_.push_back(l);
+}
+
+void TApplication::RemoveCloseQueryListener(CloseQueryListener* l) {
+    std::erase(closeQueryListeners_, l);
+}
+
+void TApplication::CloseQueryStarting() {
+    if (closeQueries_++ > 0) return;
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l] { l->CloseQueryStarted(); });
+}
+
+void TApplication::CloseQueryFinished(bool agreed) {
+    if (closeQueries_ == 0 || --closeQueries_ > 0) return;
+    // Told to end while it asked (a termination signal): the end goes ahead whatever the answer.
+    agreed = agreed || terminated_;
+    for (CloseQueryListener* l : std::vector<CloseQueryListener*>(closeQueryListeners_))
+        Guarded([l, agreed] { l->CloseQueryEnded(agreed); });
 }
 
 // The toolkit answers the session manager "yes" as soon as this returns; refusing is done by

@@ -63,6 +63,26 @@ public:
     void AddExitStep(const void* owner, ExitStep step);
     void RemoveExitSteps(const void* owner);
 
+    // Told as the main form's close query begins and when it has been answered, whatever asked
+    // it (a close of the window, the session's end): what stands between the user and the
+    // question gets out of the way first, and waits while the question is open. Told also when
+    // the program is told to end, after the open dialogs have been answered: what still waits
+    // for the user must not hold the end up.
+    class CloseQueryListener {
+    public:
+        virtual ~CloseQueryListener() = default;
+        virtual void CloseQueryStarted() = 0;
+        virtual void CloseQueryEnded(bool agreed) = 0;
+        virtual void Terminating() = 0;
+    };
+    void AddCloseQueryListener(CloseQueryListener* l);
+    void RemoveCloseQueryListener(CloseQueryListener* l);
+    // Whether the main form's close query is waiting for its answer.
+    bool CloseQueryOpen() const { return closeQueries_ > 0; }
+    // The main form calls these around its close query (nested ones count once).
+    void CloseQueryStarting();
+    void CloseQueryFinished(bool agreed);
+
     // Hook for code that must run when the session manager asks whether the session may end.
     // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
@@ -100,6 +120,8 @@ private:
     std::vector<std::pair<const void*, ExitStep>> exitSteps_;
     GDBusConnection* sessionBus_ = nullptr;
     int queryDepth_ = 0;
+    int closeQueries_ = 0;
+    std::vector<CloseQueryListener*> closeQueryListeners_;
     GtkApplication* app_ = nullptr;
     std::string title_;
     TForm* mainForm_ = nullptr;

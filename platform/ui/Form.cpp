@@ -243,9 +243,22 @@ void TForm::Hide() {
 }
 
 bool TForm::CloseQuery() {
+    // The application hears of the main form's query, before it asks and once it is answered
+    // (also when asking failed: then the form stays).
+    struct Announce {
+        TApplication* app;
+        bool agreed = false;
+        explicit Announce(TApplication* a) : app(a) {
+            if (app) app->CloseQueryStarting();
+        }
+        ~Announce() {
+            if (app) app->CloseQueryFinished(agreed);
+        }
+    } announce(Application && Application->MainForm() == this ? Application : nullptr);
     // Open MDI children would be asked first; this program never opens one.
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(this, canClose);
+    announce.agreed = canClose;
     return canClose;
 }
 

@@ -1,0 +1,41 @@
+#include "DialogRules.h"
+
+namespace telvane::browser {
+
+void DialogRules::PageLoaded() {
+    // Dialogs still open stay counted: they are on the screen whatever the page now shows.
+    int open = open_;
+    *this = DialogRules();
+    open_ = open;
+}
+
+bool DialogRules::Opened(std::int64_t now) {
+    bool offer = open_ > 0 || offerNext_ || (closedOnce_ && now - lastClosed_ < kRepeatWindow);
+    offerNext_ = false;
+    ++open_;
+    return offer;
+}
+
+void DialogRules::Closed(std::int64_t now) {
+    if (open_ > 0) --open_;
+    closedOnce_ = true;
+    lastClosed_ = now;
+}
+
+void DialogRules::Gesture(std::int64_t now) {
+    gestured_ = true;
+    lastGesture_ = now;
+}
+
+bool DialogRules::MayPrint(std::int64_t now) const {
+    if (stopped_) return false;
+    if (!printed_) return true;
+    return gestured_ && lastGesture_ > lastPrint_ && now - lastGesture_ <= kGestureWindow;
+}
+
+void DialogRules::Printed(std::int64_t now) {
+    printed_ = true;
+    lastPrint_ = now;
+}
+
+} // namespace telvane::browser
