@@ -1,7 +1,9 @@
 #include "ViewHost.h"
 
 #include "AddressRules.h"
+#include "DropGuard.h"
 #include "ErrorPages.h"
+#include "MemoryWatch.h"
 #include "PopupWindow.h"
 
 #include "platform/ui/Application.h"
@@ -383,6 +385,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options) : view_(view), opti
     signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
     signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
     signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+    GuardDrops(view);
     // Every view's page gets its goodbye as the program ends: the pane's and each new window's.
     if (telvane::ui::Application)
         telvane::ui::Application->AddExitStep(this,
@@ -603,10 +606,12 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
             delete d;
         }
     const char* uri = webkit_web_view_get_uri(view_);
-    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? _("The page used too much memory and was stopped.")
-                          : _("The process that showed the page ended unexpectedly.");
-    ShowAlternate(PageStoppedPage(uri ? uri : "", why), uri ? uri : "about:blank", "stopped");
+    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
+                  (reason == WEBKIT_WEB_PROCESS_CRASHED && MemoryWatch::EndedOneJustNow());
+    const char* why = memory ? _("The page used too much memory and was stopped.")
+                             : _("The process that showed the page ended unexpectedly.");
+    ShowAlternate(PageStoppedPage(uri ? uri : "", why), uri ? uri : "about:blank",
+                  memory ? "memory" : "stopped");
 }
 
 gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

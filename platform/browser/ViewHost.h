@@ -39,7 +39,7 @@ public:
     void LeavePage(gint64 deadline);
 
     // What the view shows instead of a page: "", "load-failed", "http-error", "certificate",
-    // "stopped".
+    // "stopped", "memory" (stopped for using too much).
     const std::string& ErrorPage() const { return errorPage_; }
     int OpenDialogs() const { return int(dialogs_.size()); }
 
