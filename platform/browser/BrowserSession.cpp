@@ -16,7 +16,7 @@ unsigned g_memoryLimitMB = 0; // 0: the machine's own
 // How often the engine measures each of its processes (it reads /proc/self/smaps). A page that
 // allocates as fast as it can takes some 800 MB a second, so this is also about how far past
 // the limit it gets before it is stopped.
-constexpr double kMemoryPollSeconds = 1.0;
+constexpr double kMemoryPollSeconds = 10.0;
 
 unsigned MachineMemoryLimitMB() {
     long pages = sysconf(_SC_PHYS_PAGES);

@@ -228,7 +228,8 @@ class BrowserLimits(unittest.TestCase):
         os.makedirs(other)
         with small_file_system(locked, "ro,size=1m"):
             chooser = self.start_download("/files/long")
-            self.choose(chooser, os.path.join(locked, LONG_NAME))
+            # A long name of its own, typed: the box that says why must still fit on the screen.
+            self.choose(chooser, os.path.join(locked, "r" * 240 + ".pdf"))
             box = self.problem({self.main})
             self.session.xdotool("windowactivate", "--sync", box)
             self.session.key("Return")  # Save As...
