@@ -13,10 +13,12 @@ namespace {
 
 unsigned g_memoryLimitMB = 0; // 0: the machine's own
 
-// How often the engine measures each of its processes (it reads /proc/self/smaps). A page that
-// allocates as fast as it can takes some 800 MB a second, so this is also about how far past
-// the limit it gets before it is stopped.
-constexpr double kMemoryPollSeconds = 10.0;
+// How often the engine measures each of its processes. Each measurement walks the whole of
+// /proc/self/smaps, some 20 ms of a core for a web process: every 30 s (its default) that
+// doubled the program's idle CPU. Seldom, it still frees caches and stops a slow climber; a page
+// that races up is for the program's own watch (MemoryWatch), which reads a few small /proc
+// files twice a second.
+constexpr double kMemoryPollSeconds = 300.0;
 
 unsigned MachineMemoryLimitMB() {
     long pages = sysconf(_SC_PHYS_PAGES);

@@ -39,7 +39,7 @@ unsigned WebProcessMemoryLimitMB(std::uint64_t physicalBytes) {
 }
 
 std::uint64_t BackstopKB(unsigned limitMB) {
-    return std::uint64_t(limitMB) * 1024 * 3 / 2;
+    return std::uint64_t(limitMB) * 1024 * 5 / 4;
 }
 
 std::optional<std::uint64_t> AnonymousMemoryKB(std::string_view status) {

@@ -11,9 +11,9 @@ namespace telvane::browser {
 // least 1 GiB and at most 4 GiB. The engine watches it inside each web process.
 unsigned WebProcessMemoryLimitMB(std::uint64_t physicalBytes);
 
-// Where the program's own watch ends a web process whose engine did not (its main thread stuck
-// in a script that only allocates): half as much again as the limit, so that the engine's own
-// attempt to free memory comes first.
+// Where the program's own watch ends a web process that the engine has not stopped (it
+// measures seldom, and not at all while a script that only allocates holds the page's thread):
+// a quarter above the limit, so that the engine's own attempt to free memory may come first.
 std::uint64_t BackstopKB(unsigned limitMB);
 
 // The memory of a process that counts against the limit, in kilobytes, from the text of

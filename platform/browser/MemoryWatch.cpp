@@ -17,7 +17,7 @@ namespace telvane::browser {
 namespace {
 
 // A page that allocates as fast as it can takes some 800 MB a second: this is how far past the
-// backstop it gets. Reading a few small files of /proc twice a second costs next to nothing.
+// backstop it gets. Each look reads some eight small files of /proc.
 constexpr guint kPollMs = 500;
 // The views of an ended process hear of it within milliseconds.
 constexpr gint64 kJustNowUs = 3 * G_USEC_PER_SEC;
@@ -35,22 +35,18 @@ bool Read(const std::string& path, std::string& out) {
     return true;
 }
 
-// The children of a process, from each of its threads' lists.
+// The children of a process that its main thread started: the engine starts its processes
+// from the program's main thread, and the sandbox's launcher is single-threaded.
 void AddChildren(pid_t pid, std::vector<pid_t>& out) {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    GDir* dir = g_dir_open(tasks.c_str(), 0, nullptr);
-    if (!dir) return;
     std::string list;
-    while (const char* tid = g_dir_read_name(dir)) {
-        if (!Read(tasks + "/" + tid + "/children", list)) continue;
-        const char* p = list.c_str();
-        char* end = nullptr;
-        for (long child = std::strtol(p, &end, 10); end != p; child = std::strtol(p, &end, 10)) {
-            out.push_back(pid_t(child));
-            p = end;
-        }
+    std::string id = std::to_string(pid);
+    if (!Read("/proc/" + id + "/task/" + id + "/children", list)) return;
+    const char* p = list.c_str();
+    char* end = nullptr;
+    for (long child = std::strtol(p, &end, 10); end != p; child = std::strtol(p, &end, 10)) {
+        out.push_back(pid_t(child));
+        p = end;
     }
-    g_dir_close(dir);
 }
 
 void Check(pid_t pid) {

@@ -64,6 +64,10 @@ class DragSource:
         for i in range(1, steps + 1):
             self.session.xdotool("mousemove", sx + (x - sx) * i // steps, sy + (y - sy) * i // steps)
             time.sleep(0.02)  # the pace of a hand: each step is a motion event of its own
+        # A moment over the target, as a hand lingers: the page answers each motion in turn.
+        for dx in (1, 0, 1, 0):
+            self.session.xdotool("mousemove", x + dx, y)
+            time.sleep(0.05)
         self.session.xdotool("mouseup", "1")
         # The drop target asks for the data once it has the drop.
         assert self.proc.stdout.readline().strip() == "sent"
@@ -112,17 +116,16 @@ class BrowserLimits(unittest.TestCase):
 
     def test_1_a_page_that_takes_memory_without_end_is_stopped_and_reload_brings_it_back(self):
         self.assertEqual(pane(self.app)["memoryLimitMB"], MEMORY_LIMIT_MB)
-        # In steps, the engine measures the page itself; in one loop that never returns, its
-        # own watch cannot run and the program's ends the process.
+        # In steps between which the page's event loop runs, and in one loop that never
+        # returns (where the engine's own measurement, on the page's thread, cannot run).
         for mode in ("steps", "loop"):
             with self.subTest(mode):
                 before = set(web_processes(self.app.pid))
                 mark = self.server.mark()
                 self.server.command("hog " + mode)
                 self.server.wait_answer("hog", mark)
-                web = wait_loaded(self.app, 60, errorPage="memory")
+                web = wait_loaded(self.app, 60, errorPage="memory", title="The page stopped")
                 self.assertTrue(web["uri"].endswith("/Vantrel"), web["uri"])
-                self.assertEqual(web["title"], "The page stopped")
                 self.assertFalse(before & set(web_processes(self.app.pid)),
                                  "the page's process is gone")
                 self.only_main_window()
@@ -158,17 +161,16 @@ class BrowserLimits(unittest.TestCase):
                 finally:
                     source.close()
                 if (x, y) == file_field:
-                    self.server.wait_answer("file", mark)
+                    self.assertEqual(self.server.wait_answer("file", mark),
+                                     "dropped.html %d" % len(script))
+                    self.assertEqual(self.server.wait_answer("file-text", mark), script)
                 self.page_answers()
                 web = wait_loaded(self.app)
                 self.assertEqual((web["uri"], web["title"], web["errorPage"]),
                                  (self.server.url("/Vantrel"), "Browser lab", ""))
                 self.assertEqual(self.server.matching("GET", "/elsewhere", mark), [])
-                files = self.server.answers("file", mark)
-                if (x, y) == file_field:
-                    self.assertEqual(files, ["dropped.html %d %d" % (len(script), len(script))])
-                else:
-                    self.assertEqual(files, [])
+                if (x, y) != file_field:
+                    self.assertEqual(self.server.answers("file", mark), [])
         self.only_main_window()
 
     # --- downloads ------------------------------------------------------------------------

@@ -26,8 +26,9 @@ TEST(MemoryLimit, AQuarterOfTheMachineBetweenOneAndFourGigabytes) {
 }
 
 TEST(MemoryLimit, BackstopIsAboveTheLimit) {
-    EXPECT_EQ(BackstopKB(1024), 1536u * 1024);
-    EXPECT_EQ(BackstopKB(300), 450u * 1024);
+    EXPECT_EQ(BackstopKB(1024), 1280u * 1024);
+    EXPECT_EQ(BackstopKB(4096), 5120u * 1024);
+    EXPECT_EQ(BackstopKB(300), 375u * 1024);
 }
 
 TEST(MemoryLimit, AnonymousMemoryFromProcessStatus) {
