@@ -4,6 +4,7 @@ stopped at the limit and the page offers Reload), replace itself by whatever is 
 (only its own file field takes a dropped file), or lose a download to a name too long for the
 file system, a folder that cannot be written or too little space."""
 import contextlib
+import gettext
 import os
 import subprocess
 import sys
@@ -14,7 +15,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import (LabServer, gone, new_windows, pane,  # noqa: E402
                                   wait_loaded, web_processes)
-from harness import HERE, Session, wait_until  # noqa: E402
+from harness import BINARY, HERE, Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
 
 # Low enough for a test page to reach in a moment, high enough for the page itself.
@@ -137,6 +138,25 @@ class BrowserLimits(unittest.TestCase):
                 self.server.wait_answer("loaded", mark)
                 wait_loaded(self.app, title="Browser lab", errorPage="")
         self.assertTrue(self.app.running(), self.app.stderr())
+
+    def test_1_the_page_says_so_in_the_users_language(self):
+        env = {name: None for name in os.environ if name.startswith("LC_")}
+        env.update({"LANG": "zh_CN.UTF-8", "LANGUAGE": None,
+                    "TELVANE_TEST_WEB_MEMORY_MB": str(MEMORY_LIMIT_MB)})
+        app = self.session.start_program(report_host=self.server.host, env=env)
+        try:
+            wait_loaded(app, title="Browser lab")
+            words = gettext.translation("telvane", os.path.join(os.path.dirname(BINARY), "locale"),
+                                        languages=["zh_CN"])
+            title = words.gettext("The page stopped")
+            self.assertNotEqual(title, "The page stopped")
+            mark = self.server.mark()
+            self.server.command("hog loop")
+            self.server.wait_answer("hog", mark)
+            wait_loaded(app, 60, errorPage="memory", title=title)
+            self.assertTrue(self.app.running(), "the other copy goes on")
+        finally:
+            app.kill()
 
     # --- drops ----------------------------------------------------------------------------
 
