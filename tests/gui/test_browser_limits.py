@@ -143,18 +143,19 @@ class BrowserLimits(unittest.TestCase):
         env = {name: None for name in os.environ if name.startswith("LC_")}
         env.update({"LANG": "zh_CN.UTF-8", "LANGUAGE": None,
                     "TELVANE_TEST_WEB_MEMORY_MB": str(MEMORY_LIMIT_MB)})
-        app = self.session.start_program(report_host=self.server.host, env=env)
+        # A server of its own: the other copy's page would take commands from this one's.
+        server = self.enterContext(LabServer())
+        app = self.session.start_program(report_host=server.host, env=env)
         try:
             wait_loaded(app, title="Browser lab")
             words = gettext.translation("telvane", os.path.join(os.path.dirname(BINARY), "locale"),
                                         languages=["zh_CN"])
             title = words.gettext("The page stopped")
             self.assertNotEqual(title, "The page stopped")
-            mark = self.server.mark()
-            self.server.command("hog loop")
-            self.server.wait_answer("hog", mark)
+            server.command("hog loop")
+            server.wait_answer("hog")
             wait_loaded(app, 60, errorPage="memory", title=title)
-            self.assertTrue(self.app.running(), "the other copy goes on")
+            self.assertEqual(pane(self.app)["errorPage"], "", "the other copy goes on")
         finally:
             app.kill()
 
