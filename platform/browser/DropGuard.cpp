@@ -13,8 +13,10 @@ constexpr const char* kScript = R"js((() => {
     const t = e.target;
     if (!(t instanceof Element)) return false;
     if (t.matches('input[type=file]')) return !t.disabled;
-    const files = e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
-    return !files && (t.isContentEditable || (t.matches(textFields) && !t.readOnly));
+    // An address or a file is never the page's to have, text into a field is.
+    const types = e.dataTransfer ? Array.from(e.dataTransfer.types) : [];
+    if (types.includes('Files') || types.includes('text/uri-list')) return false;
+    return t.isContentEditable || (t.matches(textFields) && !t.readOnly);
   };
   const refuse = e => {
     if (e.defaultPrevented || takesItself(e)) return;

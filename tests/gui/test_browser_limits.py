@@ -70,8 +70,13 @@ class DragSource:
             self.session.xdotool("mousemove", x + dx, y)
             time.sleep(0.05)
         self.session.xdotool("mouseup", "1")
-        # The drop target asks for the data once it has the drop.
-        assert self.proc.stdout.readline().strip() == "sent"
+        # The drop target asks for the data once it has the drop; a refused drop is over only
+        # once the source has heard so.
+        said = []
+        while not said or said[-1] != "ended":
+            said.append(self.proc.stdout.readline().strip())
+            assert said[-1] in ("sent", "ended"), said
+        assert "sent" in said, said
 
     def close(self):
         self.proc.kill()
@@ -108,10 +113,11 @@ class BrowserLimits(unittest.TestCase):
         self.assertEqual(shown, [self.main], self.session.windows())
 
     def page_answers(self):
-        """A round trip through the page: it still runs, and what it was doing has been done."""
+        """A round trip through the page: it still runs, and what it was doing has been done.
+        Returns what its text field holds."""
         mark = self.server.mark()
         self.server.command("value")
-        self.server.wait_answer("value", mark)
+        return self.server.wait_answer("value", mark)
 
     # --- memory ---------------------------------------------------------------------------
 
@@ -185,7 +191,7 @@ class BrowserLimits(unittest.TestCase):
                     self.assertEqual(self.server.wait_answer("file", mark),
                                      "dropped.html %d" % len(script))
                     self.assertEqual(self.server.wait_answer("file-text", mark), script)
-                self.page_answers()
+                self.assertEqual(self.page_answers(), "", "nothing was typed into the field")
                 web = wait_loaded(self.app)
                 self.assertEqual((web["uri"], web["title"], web["errorPage"]),
                                  (self.server.url("/Vantrel"), "Browser lab", ""))

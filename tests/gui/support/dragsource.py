@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A drag source for the GUI tests: a small GTK window at the given place that offers the given
 URIs (text/uri-list, and the first one as text) to whatever they are dropped on, as a file
-manager or a browser's address bar does. Prints "ready" once it is on screen and "sent" each
-time a drop target has taken the data.
+manager or a browser's address bar does. Prints "ready" once it is on screen, "sent" each time
+a drop target has taken the data and "ended" when a drag is over (dropped or refused).
 
     dragsource.py X Y URI [URI ...]
 """
@@ -38,6 +38,7 @@ def data_get(widget, context, selection, info, time):
 
 
 area.connect("drag-data-get", data_get)
+area.connect("drag-end", lambda *a: print("ended", flush=True))
 window.connect("destroy", Gtk.main_quit)
 window.connect("map-event", lambda *a: print("ready", flush=True))
 window.show_all()
