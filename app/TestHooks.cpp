@@ -1,5 +1,6 @@
 #include "TestHooks.h"
 
+#include "platform/browser/BrowserSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LayoutReader.h"
@@ -112,6 +113,8 @@ gboolean WriteProbe(gpointer) {
 
 void Install() {
     if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);
+    if (const char* mb = std::getenv("TELVANE_TEST_WEB_MEMORY_MB"))
+        telvane::browser::BrowserSession::LimitMemory(unsigned(std::strtoul(mb, nullptr, 10)));
     SetLayoutRewriter(&Rewrite);
     g_unix_signal_add(SIGUSR2, WriteProbe, nullptr);
 }

@@ -5,6 +5,8 @@ namespace telvane::testhooks {
 
 // TELVANE_TEST_OVERRIDES: lines "Component.Property = value" (layout syntax, or @file:PATH for a
 // binary value) that replace stored values of any layout.
+// TELVANE_TEST_WEB_MEMORY_MB: the web processes' memory limit in megabytes, in place of the
+// machine's.
 // TELVANE_TEST_PROBE: a file that receives a JSON description of every form on SIGUSR2.
 void Install();
 void Started();

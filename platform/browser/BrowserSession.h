@@ -18,6 +18,9 @@ public:
     // Sets the process environment the views' painting relies on. First thing in main: before
     // the toolkit starts, and before any thread that could read the environment.
     static void PrepareProcess();
+    // A lower memory limit for the web processes than the machine's (test builds, before the
+    // session is made): a test page reaches it in a second instead of gigabytes later.
+    static void LimitMemory(unsigned megabytes);
 
     WebKitWebContext* Context() const { return context_; }
     WebKitWebsiteDataManager* DataManager() const { return manager_; }
@@ -28,6 +31,8 @@ public:
     const std::string& CookieFile() const { return cookieFile_; }
     bool Persistent() const { return !dataDir_.empty(); }
     bool Sandboxed() const;
+    // What a web process may use (megabytes) before its page is stopped.
+    unsigned MemoryLimitMB() const { return memoryLimitMB_; }
 
 private:
     BrowserSession();
@@ -35,6 +40,7 @@ private:
     WebKitWebsiteDataManager* manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     std::string dataDir_, cacheDir_, cookieFile_;
+    unsigned memoryLimitMB_ = 0;
 };
 
 } // namespace telvane::browser

@@ -35,6 +35,7 @@ const char* DialogTitle() {
 }
 
 std::string g_lastFolder;
+WebKitWebContext* g_context = nullptr; // the program's one, which lives as long as the program
 
 GtkWindow* ParentFor(WebKitDownload* download) {
     if (WebKitWebView* view = webkit_download_get_web_view(download)) {
@@ -68,36 +69,96 @@ std::string DirName(const std::string& path) {
     return s;
 }
 
-void ShowMessage(GtkWindow* parent, const std::string& text, const std::string& detail) {
+// Long names (a server's suggested name may fill the file system's whole limit) wrap, at any
+// character where a word is too long, instead of widening the box past the screen.
+void WrapLabels(GtkMessageDialog* box) {
+    GList* labels =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(box)));
+    for (GList* l = labels; l; l = l->next) {
+        if (!GTK_IS_LABEL(l->data)) continue;
+        gtk_label_set_line_wrap(GTK_LABEL(l->data), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(l->data), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_max_width_chars(GTK_LABEL(l->data), 60);
+    }
+    g_list_free(labels);
+}
+
+GtkWidget* NewMessageBox(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
+                         const std::string& text, const std::string& detail) {
     // Its own window: the one that started the download may be gone before the user reads it.
-    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(0), GTK_MESSAGE_ERROR,
-                                            GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    GtkWidget* box =
+        gtk_message_dialog_new(parent, GtkDialogFlags(0), type, buttons, "%s", text.c_str());
     if (!detail.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(box), DialogTitle());
+    WrapLabels(GTK_MESSAGE_DIALOG(box));
+    return box;
+}
+
+void ShowMessage(GtkWindow* parent, const std::string& text, const std::string& detail) {
+    GtkWidget* box = NewMessageBox(parent, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, text, detail);
     g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(box);
 }
 
-// Moves the finished file into place. Without the user's consent to replace, an existing file
-// is never touched.
+size_t NameMax(const std::string& folder) {
+    long n = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? size_t(n) : kDefaultNameMax;
+}
+
+// Free bytes for this user in the folder's file system, where it tells.
+bool FreeSpace(const std::string& folder, guint64& free) {
+    GFile* dir = g_file_new_for_path(folder.c_str());
+    GFileInfo* info =
+        g_file_query_filesystem_info(dir, G_FILE_ATTRIBUTE_FILESYSTEM_FREE, nullptr, nullptr);
+    bool known = info && g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
+    if (known) free = g_file_info_get_attribute_uint64(info, G_FILE_ATTRIBUTE_FILESYSTEM_FREE);
+    if (info) g_object_unref(info);
+    g_object_unref(dir);
+    return known;
+}
+
+std::string SizeText(guint64 bytes) {
+    char* text = g_format_size(bytes);
+    std::string s(text);
+    g_free(text);
+    return s;
+}
+
+// Moves the finished file into place, to another file system too. Without the user's consent
+// to replace, an existing file is never touched.
 bool MoveIntoPlace(const std::string& from, const std::string& to, bool mayReplace,
                    std::string& error) {
     if (mayReplace) {
         if (g_rename(from.c_str(), to.c_str()) == 0) return true;
+    } else {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // File systems without the exclusive rename: a hard link fails on an existing name
+            // too.
+            if (link(from.c_str(), to.c_str()) == 0) {
+                g_unlink(from.c_str());
+                return true;
+            }
+        }
+    }
+    if (errno != EXDEV) {
         error = std::strerror(errno);
         return false;
     }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // File systems without the exclusive rename: a hard link fails on an existing name too.
-        if (link(from.c_str(), to.c_str()) == 0) {
-            g_unlink(from.c_str());
-            return true;
-        }
+    GFile* source = g_file_new_for_path(from.c_str());
+    GFile* target = g_file_new_for_path(to.c_str());
+    GError* e = nullptr;
+    bool moved = g_file_move(source, target, mayReplace ? G_FILE_COPY_OVERWRITE : G_FILE_COPY_NONE,
+                             nullptr, nullptr, nullptr, &e);
+    if (!moved) {
+        error = e ? e->message : std::strerror(EXDEV);
+        g_clear_error(&e);
     }
-    error = std::strerror(errno);
-    return false;
+    g_object_unref(target);
+    g_object_unref(source);
+    return moved;
 }
 
 class DownloadJob;
@@ -117,19 +178,27 @@ public:
     ~DownloadJob() {
         g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), this), g_jobs.end());
         signals_.DisconnectAll();
-        if (progressTimer_) g_source_remove(progressTimer_);
         CloseChooser();
         CloseProgress();
+        CloseProblem();
         g_object_unref(download_);
     }
 
     void Cancel() {
         signals_.DisconnectAll();
         webkit_download_cancel(download_);
-        RemovePartial();
+        // Complete data still waiting for a place is the user's: it stays where it is.
+        if (phase_ != Phase::Complete) RemovePartial();
     }
 
 private:
+    enum class Phase {
+        Choosing,  // the engine waits for a destination
+        Receiving, // the data goes into the partial file
+        Complete,  // all data is in the partial file, which could not take the chosen name
+        Broken,    // writing failed midway; the user may have the file asked for again
+    };
+
     gboolean OnDecideDestination(WebKitDownload*, gchar* suggested) {
         PageDialogGate* gate = PageDialogGate::For(webkit_download_get_web_view(download_));
         if (gate && gate->Stopped()) {
@@ -137,20 +206,28 @@ private:
             webkit_download_cancel(download_);
             return TRUE;
         }
-        GtkWindow* parent = ParentFor(download_);
-        chooser_ = gtk_file_chooser_dialog_new(_("Save As"), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                               _("_Cancel"), GTK_RESPONSE_CANCEL, _("_Save"),
-                                               GTK_RESPONSE_ACCEPT, nullptr);
+        std::string folder = StartFolder();
+        OpenChooser(folder, ProposedFileName(suggested ? suggested : "", NameMax(folder)), true);
+        return TRUE; // the destination follows when the user has chosen
+    }
+
+    // fromPage: the page's own prompt, rationed as its dialogs are; otherwise the program asks
+    // again for a place that works.
+    void OpenChooser(const std::string& folder, const std::string& name, bool fromPage) {
+        chooser_ = gtk_file_chooser_dialog_new(
+            _("Save As"), ParentFor(download_), GTK_FILE_CHOOSER_ACTION_SAVE, _("_Cancel"),
+            GTK_RESPONSE_CANCEL, _("_Save"), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser_.get());
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
         gtk_file_chooser_set_local_only(fc, TRUE);
-        gtk_file_chooser_set_current_folder(fc, StartFolder().c_str());
-        gtk_file_chooser_set_current_name(fc, ProposedFileName(suggested ? suggested : "").c_str());
+        gtk_file_chooser_set_current_folder(fc, folder.c_str());
+        gtk_file_chooser_set_current_name(fc, name.c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(chooser_.get()), GTK_RESPONSE_ACCEPT);
         chooserSignals_.Connect<&DownloadJob::OnChooserResponse>(chooser_, "response", this);
-        // One of the page's dialogs: rationed, and closed before the exit question.
-        PageDialogs::Show(GTK_DIALOG(chooser_.get()), gate, PageDialogs::Kind::Counted, false);
-        return TRUE; // the destination follows when the user has chosen
+        // Closed before the exit question, as the page's dialogs are.
+        PageDialogs::Show(GTK_DIALOG(chooser_.get()),
+                          PageDialogGate::For(webkit_download_get_web_view(download_)),
+                          fromPage ? PageDialogs::Kind::Counted : PageDialogs::Kind::Other, false);
     }
 
     void OnChooserResponse(GtkDialog*, gint response) {
@@ -163,37 +240,132 @@ private:
         }
         CloseChooser();
         if (chosen.empty()) {
-            webkit_download_cancel(download_); // "failed" (cancelled) and "finished" follow
+            GiveUp();
             return;
         }
-        chosen_ = chosen;
-        g_lastFolder = DirName(chosen_);
+        std::string folder = DirName(chosen);
+        g_lastFolder = folder;
         // The dialog asked before an existing file could be chosen.
-        mayReplace_ = g_file_test(chosen_.c_str(), G_FILE_TEST_EXISTS);
+        mayReplace_ = g_file_test(chosen.c_str(), G_FILE_TEST_EXISTS);
+        std::string name = BaseName(chosen);
+        size_t nameMax = NameMax(folder);
+        if (name.size() > nameMax) {
+            // Typed longer than the file system holds. Nobody was asked about the shorter name.
+            chosen = folder + "/" + ShortenedFileName(name, nameMax);
+            mayReplace_ = false;
+        }
+        chosen_ = chosen;
+        if (phase_ == Phase::Complete)
+            PlaceFile();
+        else
+            StartSaving(nameMax);
+    }
 
+    void StartSaving(size_t nameMax) {
+        std::string folder = DirName(chosen_);
+        guint64 size = ExpectedSize();
+        guint64 free = 0;
+        if (size > 0 && FreeSpace(folder, free) && free < size) {
+            // TRANSLATORS: the folder, then the file's name.
+            Problem(FormatText(_("There is not enough free space in %s for \u201C%s\u201D."),
+                               folder.c_str(), BaseName(chosen_).c_str()),
+                    // TRANSLATORS: the file's size, then the free space ("5.0 MB").
+                    FormatText(_("The file needs %s; %s is free there. Choose another folder."),
+                               SizeText(size).c_str(), SizeText(free).c_str()));
+            return;
+        }
         // The engine deletes an existing destination when it cannot write it, so it only ever
         // gets a fresh file of ours and the chosen name is filled once the data is complete.
-        std::string tmpl = PartialFileTemplate(chosen_);
+        std::string tmpl = PartialFileTemplate(chosen_, nameMax);
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         int fd = g_mkstemp_full(buf.data(), O_RDWR | O_CLOEXEC, 0666);
         if (fd < 0) {
             int err = errno;
-            failed_ = true;
-            ShowMessage(ParentFor(download_),
-                        FormatText(_("The file \u201C%s\u201D could not be saved."),
-                                   BaseName(chosen_).c_str()),
-                        DirName(chosen_) + ": " + std::strerror(err));
-            webkit_download_cancel(download_);
+            // The engine still waits for a destination: nothing is lost while the user chooses.
+            Problem(FormatText(_("The file \u201C%s\u201D could not be saved."),
+                               BaseName(chosen_).c_str()),
+                    // TRANSLATORS: the folder, then why it cannot take the file.
+                    FormatText(_("%s: %s. Choose another name or folder."), folder.c_str(),
+                               std::strerror(err)));
             return;
         }
         close(fd);
         partial_ = buf.data();
+        phase_ = Phase::Receiving;
         char* uri = g_filename_to_uri(partial_.c_str(), nullptr, nullptr);
         webkit_download_set_allow_overwrite(download_, TRUE);
         webkit_download_set_destination(download_, uri);
         g_free(uri);
         progressTimer_ = g_timeout_add(kProgressDelayMs, &DownloadJob::ShowProgressThunk, this);
+    }
+
+    guint64 ExpectedSize() const {
+        WebKitURIResponse* r = webkit_download_get_response(download_);
+        return r ? webkit_uri_response_get_content_length(r) : 0;
+    }
+
+    // A failure the user can get round by choosing another name or folder.
+    void Problem(const std::string& text, const std::string& detail) {
+        problem_ =
+            NewMessageBox(ParentFor(download_), GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, text, detail);
+        gtk_dialog_add_buttons(GTK_DIALOG(problem_.get()), _("_Cancel"), GTK_RESPONSE_CANCEL,
+                               _("Save _As\u2026"), GTK_RESPONSE_ACCEPT, nullptr);
+        gtk_dialog_set_default_response(GTK_DIALOG(problem_.get()), GTK_RESPONSE_ACCEPT);
+        problemSignals_.Connect<&DownloadJob::OnProblemResponse>(problem_, "response", this);
+        gtk_widget_show(problem_);
+    }
+
+    void OnProblemResponse(GtkDialog*, gint response) {
+        CloseProblem();
+        if (response != GTK_RESPONSE_ACCEPT)
+            GiveUp();
+        else if (phase_ == Phase::Broken)
+            DownloadAgain();
+        else
+            OpenChooser(DirName(chosen_), BaseName(chosen_), false);
+    }
+
+    // The user does not want the file after all.
+    void GiveUp() {
+        switch (phase_) {
+        case Phase::Choosing:
+        case Phase::Receiving:
+            webkit_download_cancel(download_); // "failed" (cancelled) and "finished" follow
+            return;
+        case Phase::Complete:
+            RemovePartial();
+            break;
+        case Phase::Broken:
+            break;
+        }
+        delete this;
+    }
+
+    // The engine cannot go on from where writing stopped: the file is asked for once more, and
+    // its place chosen as for any download.
+    void DownloadAgain() {
+        WebKitURIRequest* request = webkit_download_get_request(download_);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (uri && g_context) webkit_web_context_download_uri(g_context, uri);
+        delete this;
+    }
+
+    // Gives the complete data the chosen name, or asks for another.
+    void PlaceFile() {
+        std::string error;
+        if (MoveIntoPlace(partial_, chosen_, mayReplace_, error)) {
+            partial_.clear();
+            delete this;
+            return;
+        }
+        phase_ = Phase::Complete;
+        Problem(FormatText(_("The download could not be saved as \u201C%s\u201D."),
+                           BaseName(chosen_).c_str()),
+                // TRANSLATORS: why the file could not be saved.
+                FormatText(_("%s. The downloaded data is kept until you choose another name or "
+                             "folder."),
+                           error.c_str()));
     }
 
     static gboolean ShowProgressThunk(gpointer self) {
@@ -240,29 +412,30 @@ private:
         if (chooser_) gtk_widget_destroy(chooser_.Release());
     }
     void CloseProgress() {
+        if (progressTimer_) g_source_remove(progressTimer_);
+        progressTimer_ = 0;
         progressSignals_.DisconnectAll();
         if (progress_) gtk_widget_destroy(progress_.Release());
+    }
+    void CloseProblem() {
+        problemSignals_.DisconnectAll();
+        if (problem_) gtk_widget_destroy(problem_.Release());
     }
 
     void UpdateProgress() {
         if (!progress_) return;
         guint64 received = webkit_download_get_received_data_length(download_);
-        guint64 total = 0;
-        if (WebKitURIResponse* r = webkit_download_get_response(download_))
-            total = webkit_uri_response_get_content_length(r);
-        char* got = g_format_size(received);
+        guint64 total = ExpectedSize();
+        std::string got = SizeText(received);
         std::string text = got;
         if (total > 0) {
-            char* all = g_format_size(total);
             // TRANSLATORS: the size received so far, then the whole size ("1.2 MB of 5.0 MB").
-            text = FormatText(_("%s of %s"), got, all);
-            g_free(all);
+            text = FormatText(_("%s of %s"), got.c_str(), SizeText(total).c_str());
             gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_.get()),
                                           std::min(1.0, double(received) / double(total)));
         } else {
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar_.get()));
         }
-        g_free(got);
         gtk_label_set_text(GTK_LABEL(status_.get()), text.c_str());
     }
 
@@ -271,31 +444,37 @@ private:
     void OnFailed(WebKitDownload*, GError* error) {
         bool byUser =
             g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-        if (!failed_ && !byUser) {
-            std::string text =
-                chosen_.empty() ? std::string(_("The file could not be downloaded."))
-                                : FormatText(_("The file \u201C%s\u201D could not be downloaded."),
-                                             BaseName(chosen_).c_str());
-            ShowMessage(ParentFor(download_), text, error ? error->message : "");
+        RemovePartial();
+        if (failed_ || byUser) {
+            failed_ = true;
+            return;
         }
         failed_ = true;
-        RemovePartial();
+        CloseProgress();
+        if (phase_ == Phase::Receiving &&
+            g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) {
+            // The disk filled up, or the folder went away, while the data came.
+            phase_ = Phase::Broken;
+            Problem(
+                FormatText(_("The file \u201C%s\u201D could not be written."),
+                           BaseName(chosen_).c_str()),
+                FormatText(_("%s. Save it somewhere else to download it again."), error->message));
+            return;
+        }
+        std::string text = chosen_.empty()
+                               ? std::string(_("The file could not be downloaded."))
+                               : FormatText(_("The file \u201C%s\u201D could not be downloaded."),
+                                            BaseName(chosen_).c_str());
+        ShowMessage(ParentFor(download_), text, error ? error->message : "");
     }
 
     void OnFinished(WebKitDownload*) {
-        if (!failed_ && !partial_.empty()) {
-            std::string error;
-            if (!MoveIntoPlace(partial_, chosen_, mayReplace_, error)) {
-                ShowMessage(ParentFor(download_),
-                            FormatText(_("The download could not be saved as \u201C%s\u201D."),
-                                       BaseName(chosen_).c_str()),
-                            // TRANSLATORS: why the file could not be moved, then where it is.
-                            FormatText(_("%s. The downloaded data was kept as %s."), error.c_str(),
-                                       partial_.c_str()));
-            }
-            partial_.clear();
-        }
-        delete this;
+        CloseProgress();
+        if (phase_ == Phase::Broken) return; // the user's answer decides
+        if (!failed_ && !partial_.empty())
+            PlaceFile();
+        else
+            delete this;
     }
 
     void RemovePartial() {
@@ -304,13 +483,15 @@ private:
     }
 
     WebKitDownload* download_;
-    SignalConnections signals_, chooserSignals_, progressSignals_;
+    SignalConnections signals_, chooserSignals_, progressSignals_, problemSignals_;
     telvane::ui::WeakPtr<GtkWidget> chooser_;
     telvane::ui::WeakPtr<GtkWidget> progress_;
+    telvane::ui::WeakPtr<GtkWidget> problem_;
     telvane::ui::WeakPtr<GtkWidget> bar_;
     telvane::ui::WeakPtr<GtkWidget> status_;
     guint progressTimer_ = 0;
     std::string chosen_, partial_;
+    Phase phase_ = Phase::Choosing;
     bool mayReplace_ = false;
     bool failed_ = false;
 };
@@ -322,6 +503,7 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 } // namespace
 
 void Downloads::Attach(WebKitWebContext* context) {
+    g_context = context;
     g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 }
 

@@ -1,7 +1,9 @@
 #include "ViewHost.h"
 
 #include "AddressRules.h"
+#include "DropGuard.h"
 #include "ErrorPages.h"
+#include "MemoryWatch.h"
 #include "PopupWindow.h"
 #include "RetryRules.h"
 #include "WakeWatch.h"
@@ -538,6 +540,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
     signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
     signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+    GuardDrops(view);
     // Every view's page gets its goodbye as the program ends: the pane's and each new window's.
     if (telvane::ui::Application)
         telvane::ui::Application->AddExitStep(this,
@@ -982,11 +985,13 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
     HideNotResponding();
     const char* current = webkit_web_view_get_uri(view_);
     std::string uri = current ? current : "";
-    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+    // The program's own watch ends a runaway page as a crash would look.
+    bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
+                  (reason == WEBKIT_WEB_PROCESS_CRASHED && MemoryWatch::EndedOneJustNow());
     const char* why = memory ? _("The page used too much memory and was stopped.")
                              : _("The process that showed the page ended unexpectedly.");
     ShowStandIn(
-        "stopped", RetriesByItself("stopped", 0, memory),
+        memory ? "memory" : "stopped", RetriesByItself("stopped", 0, memory),
         [&](std::string_view note) { return PageStoppedPage(uri, why, note); },
         uri.empty() ? "about:blank" : uri);
 }

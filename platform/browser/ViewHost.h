@@ -47,7 +47,7 @@ public:
     void LeavePage(gint64 deadline);
 
     // What the view shows instead of a page: "", "load-failed", "http-error", "certificate",
-    // "stopped".
+    // "stopped", "memory" (stopped for using too much).
     const std::string& ErrorPage() const { return errorPage_; }
     int OpenDialogs() const { return int(dialogs_.size()); }
     // Milliseconds until the stand-in page is loaded again by itself; -1 when no try is due.

@@ -220,6 +220,7 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     w.Field("viewHeight", (long long)a.height);
     const BrowserSession& s = BrowserSession::Get();
     w.Field("sandboxed", s.Sandboxed());
+    w.Field("memoryLimitMB", (long long)s.MemoryLimitMB());
     w.Field("dataDirectory", s.DataDirectory());
     w.Field("cacheDirectory", s.CacheDirectory());
     w.Field("cookieFile", s.CookieFile());

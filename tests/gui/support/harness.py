@@ -310,14 +310,15 @@ class Session:
                 net = w.get_full_property(self.disp.intern_atom("_NET_WM_NAME"),
                                           self.disp.intern_atom("UTF8_STRING"))
                 attrs = w.get_attributes()
-            except Exception:
+                wm_class = w.get_wm_class()
+            except Exception:  # the window went away meanwhile
                 return
             text = None
             if net:
                 text = net.value.decode("utf-8", "replace") if isinstance(net.value, bytes) else str(net.value)
             elif name:
                 text = name.value.decode("latin-1") if isinstance(name.value, bytes) else str(name.value)
-            if text is not None and w.get_wm_class() and attrs.map_state == X.IsViewable:
+            if text is not None and wm_class and attrs.map_state == X.IsViewable:
                 if title is None or text == title:
                     found.append((w.id, text))
                 return
