@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from test_browser_support import LabServer, wait_loaded  # noqa: E402
+from harness import wait_until  # noqa: E402
 from wayland import SwaySession  # noqa: E402
 
 SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
@@ -65,10 +66,13 @@ class Wayland(unittest.TestCase):
         app, main = self.start()
         self.session.command('[app_id="telvane"] kill')
         self.question(app)
-        dialogs = self.session.wait_window("Telvane", count=2)
-        dialog = next(v for v in dialogs if v["id"] != main["id"])
-        self.assertTrue(dialog["focused"], "the question takes the focus")
-        self.assertEqual(dialog["border"], "csd", "the question wears the skin's frame only")
+        self.session.wait_window("Telvane", count=2)
+
+        def question_window():
+            v = next(v for v in self.session.wait_window("Telvane", count=2) if v["id"] != main["id"])
+            return v if v["focused"] and v["border"] == "csd" else None
+        # Focused, and with the skin's frame only once sway has heard the window's frame mode.
+        wait_until(question_window, 10, message="the question focused, with no frame of sway's")
         self.shot("question")
         self.session.key("Escape")
         app.wait_for(lambda st: st.form("Form_MessageBox") is None, 20, "the question gone")
@@ -89,13 +93,16 @@ class Wayland(unittest.TestCase):
 
     def test_3_the_skin_close_button_asks(self):
         app, _ = self.start()
-        x, y = self.caption_button(app, "close")
         pointer = self.session.pointer
-        pointer.move(x - 150, y)
-        pointer.move(x, y)
-        app.wait_for(lambda st: next(b for b in skinned(st, "Form_Main")["captionButtons"]
-                                     if b["kind"] == "close")["look"] == "hot", 20,
-                     "the close button hot under the pointer")
+
+        def hot():
+            # Where the button is once the window has settled (the skin's frame, sway's placing).
+            x, y = self.caption_button(app, "close")
+            pointer.move(x - 150, y)
+            pointer.move(x, y)
+            return next(b for b in skinned(app.probe(), "Form_Main")["captionButtons"]
+                        if b["kind"] == "close")["look"] == "hot"
+        wait_until(hot, 20, interval=0.5, message="the close button hot under the pointer")
         pointer.click()
         self.question(app)
         self.session.key("Escape")
