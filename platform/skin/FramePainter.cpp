@@ -67,26 +67,11 @@ ui::TColor ToColor(const Rgb& c) {
     return ui::RGB(c.r, c.g, c.b);
 }
 
-// The window manager's decorations for a form's border style and icons, as the form sets them.
-void RestoreDecorations(ui::TForm* form) {
-    GdkWindow* gw = gtk_widget_get_window(form->Widget());
-    if (!gw) return;
-    bool sizeable =
-        form->BorderStyle() == ui::bsSizeable || form->BorderStyle() == ui::bsSizeToolWin;
-    int d = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
-    if (sizeable) d |= GDK_DECOR_RESIZEH;
-    if (form->BorderIcons() & ui::biSystemMenu) {
-        d |= GDK_DECOR_MENU;
-        if (form->BorderIcons() & ui::biMinimize) d |= GDK_DECOR_MINIMIZE;
-        if (form->BorderIcons() & ui::biMaximize && sizeable) d |= GDK_DECOR_MAXIMIZE;
-    }
-    gdk_window_set_decorations(gw, GdkWMDecoration(d));
-}
-
 } // namespace
 
-SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool immediate)
-    : form_(form), data_(data), skin_(data->Skin()), frame_(frame) {
+SkinnedWindow::SkinnedWindow(std::unique_ptr<FrameSubject> subject, TSkinData* data, bool frame,
+                             bool immediate)
+    : subject_(std::move(subject)), data_(data), skin_(data->Skin()), frame_(frame) {
     TakeOver();
     if (immediate) {
         FollowUp();
@@ -95,7 +80,7 @@ SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool imme
     followUp_ = g_idle_add_full(
         G_PRIORITY_HIGH_IDLE,
         [](gpointer self) -> gboolean {
-            auto* s = static_cast<SkinnedForm*>(self);
+            auto* s = static_cast<SkinnedWindow*>(self);
             s->followUp_ = 0;
             ui::Guarded([s] { s->FollowUp(); });
             return G_SOURCE_REMOVE;
@@ -103,75 +88,64 @@ SkinnedForm::SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool imme
         this, nullptr);
 }
 
-SkinnedForm::~SkinnedForm() {
+SkinnedWindow::~SkinnedWindow() {
     if (followUp_) g_source_remove(followUp_);
     if (hoverTimer_) g_source_remove(hoverTimer_);
     signals_.DisconnectAll();
-    if (TvAlignBox* box = form_->ClientBox()) {
+    if (TvAlignBox* box = subject_->Box()) {
         tv_align_box_set_painter(box, nullptr, nullptr);
         WithdrawButtons();
     }
 }
 
-void SkinnedForm::TakeOver() {
-    GtkWindow* window = form_->Window();
-    GtkWidget* box = GTK_WIDGET(form_->ClientBox());
-    oldColor_ = form_->Color();
+void SkinnedWindow::TakeOver() {
+    GtkWindow* window = subject_->Window();
+    GtkWidget* box = GTK_WIDGET(subject_->Box());
     const auto& face = skin_->skin().colours.buttonFace;
-    form_->SetColor(face ? ToColor(*face) : ui::clBtnFace);
+    subject_->TakeColour(face ? std::optional<ui::TColor>(ToColor(*face)) : std::nullopt);
     if (!frame_) return;
     wasDecorated_ = gtk_window_get_decorated(window);
     gtk_window_set_decorated(window, FALSE);
     ui::SetDrawsOwnFrame(window, true);
-    tv_align_box_set_painter(form_->ClientBox(), &SkinnedForm::PaintThunk, this);
-    signals_.Connect<&SkinnedForm::OnButtonPress>(box, "button-press-event", this);
-    signals_.Connect<&SkinnedForm::OnButtonRelease>(box, "button-release-event", this);
-    signals_.Connect<&SkinnedForm::OnMotion>(box, "motion-notify-event", this);
-    signals_.Connect<&SkinnedForm::OnEnter>(box, "enter-notify-event", this);
-    signals_.Connect<&SkinnedForm::OnLeave>(box, "leave-notify-event", this);
-    signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::is-active", this);
-    signals_.Connect<&SkinnedForm::OnRedrawNeeded>(window, "notify::title", this);
-    signals_.Connect<&SkinnedForm::OnWindowState>(GTK_WIDGET(window), "window-state-event", this,
-                                                  true);
+    tv_align_box_set_painter(subject_->Box(), &SkinnedWindow::PaintThunk, this);
+    signals_.Connect<&SkinnedWindow::OnButtonPress>(box, "button-press-event", this);
+    signals_.Connect<&SkinnedWindow::OnButtonRelease>(box, "button-release-event", this);
+    signals_.Connect<&SkinnedWindow::OnMotion>(box, "motion-notify-event", this);
+    signals_.Connect<&SkinnedWindow::OnEnter>(box, "enter-notify-event", this);
+    signals_.Connect<&SkinnedWindow::OnLeave>(box, "leave-notify-event", this);
+    signals_.Connect<&SkinnedWindow::OnRedrawNeeded>(window, "notify::is-active", this);
+    signals_.Connect<&SkinnedWindow::OnRedrawNeeded>(window, "notify::title", this);
+    signals_.Connect<&SkinnedWindow::OnWindowState>(GTK_WIDGET(window), "window-state-event", this,
+                                                    true);
     gtk_widget_queue_draw(GTK_WIDGET(window));
 }
 
-void SkinnedForm::FollowUp() {
+void SkinnedWindow::FollowUp() {
     SkinChildControls();
-    ui::TWindowState state = form_->WindowState();
-    bool popupWithoutCaption = form_->BorderStyle() == ui::bsNone && form_->Caption().empty();
+    ui::TWindowState state = subject_->WindowState();
+    bool popupWithoutCaption = subject_->BorderStyle() == ui::bsNone && subject_->Caption().empty();
     if (!frame_) return;
     if (state != ui::wsMinimized && !popupWithoutCaption) ApplyFrame();
 }
 
-void SkinnedForm::ApplyFrame() {
+void SkinnedWindow::ApplyFrame() {
     FrameInsets in = FrameInsetsFor(skin_->skin());
-    bool wasNormal = form_->WindowState() == ui::wsNormal;
-    form_->SetFrameInsets(in.left, in.top, in.right, in.bottom);
+    bool wasNormal = subject_->WindowState() == ui::wsNormal;
+    subject_->SetFrameInsets(in.left, in.top, in.right, in.bottom);
     framed_ = true;
     ExposeButtons();
-    // A centred window stays centred around its larger size.
-    ui::TPosition pos = form_->Position();
-    if (wasNormal && gtk_widget_get_realized(form_->Widget()) &&
-        (pos == ui::poDesktopCenter || pos == ui::poScreenCenter)) {
-        GdkDisplay* d = gtk_widget_get_display(form_->Widget());
-        GdkMonitor* m =
-            gdk_display_get_monitor_at_window(d, gtk_widget_get_window(form_->Widget()));
-        if (m) {
-            GdkRectangle area;
-            gdk_monitor_get_geometry(m, &area);
-            gtk_window_move(form_->Window(), area.x + (area.width - form_->Width()) / 2,
-                            area.y + (area.height - form_->Height()) / 2);
-        }
-    }
+    if (wasNormal && gtk_widget_get_realized(GTK_WIDGET(subject_->Window())))
+        subject_->KeepCentred();
 }
 
-void SkinnedForm::SkinChildControls() {
+void SkinnedWindow::SkinChildControls() {
+    ui::TForm* form = subject_->Form();
+    if (!form) return;
     ControlSettings settings;
     settings.disableTag = data_->DisableTag();
     settings.controls = data_->SkinControls();
     settings.skin3rd = &data_->Skin3rd();
-    for (ui::TComponent* c : form_->Components()) {
+    for (ui::TComponent* c : form->Components()) {
         auto* control = dynamic_cast<ui::TControl*>(c);
         if (!control) continue;
         ControlFacts facts;
@@ -184,7 +158,7 @@ void SkinnedForm::SkinChildControls() {
         if (!TagDisables(facts.tag, settings.disableTag) && !facts.hasPainter &&
             data_->OnSkinControl) {
             std::unique_ptr<ui::ControlPainter> named;
-            data_->OnSkinControl(data_, data_, form_, control, facts.className, named);
+            data_->OnSkinControl(data_, data_, form, control, facts.className, named);
             if (named) {
                 control->SetPainter(std::move(named));
                 rec.ours = true;
@@ -205,32 +179,32 @@ void SkinnedForm::SkinChildControls() {
     }
 }
 
-void SkinnedForm::Restore() {
+void SkinnedWindow::Restore() {
     if (followUp_) g_source_remove(followUp_);
     followUp_ = 0;
     if (hoverTimer_) g_source_remove(hoverTimer_);
     hoverTimer_ = 0;
     signals_.DisconnectAll();
-    const auto& owned = form_->Components();
-    for (const ControlRecord& r : controls_)
-        if (r.ours && std::find(owned.begin(), owned.end(), r.control) != owned.end())
-            r.control->SetPainter(nullptr);
-    controls_.clear();
-    tv_align_box_set_painter(form_->ClientBox(), nullptr, nullptr);
-    WithdrawButtons();
-    if (framed_) form_->SetFrameInsets(0, 0, 0, 0);
-    framed_ = false;
-    form_->SetColor(oldColor_);
-    if (frame_) ui::SetDrawsOwnFrame(form_->Window(), false);
-    if (frame_ && wasDecorated_) {
-        gtk_window_set_decorated(form_->Window(), TRUE);
-        RestoreDecorations(form_);
+    if (ui::TForm* form = subject_->Form()) {
+        const auto& owned = form->Components();
+        for (const ControlRecord& r : controls_)
+            if (r.ours && std::find(owned.begin(), owned.end(), r.control) != owned.end())
+                r.control->SetPainter(nullptr);
     }
-    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox())))
+    controls_.clear();
+    tv_align_box_set_painter(subject_->Box(), nullptr, nullptr);
+    WithdrawButtons();
+    if (framed_) subject_->SetFrameInsets(0, 0, 0, 0);
+    framed_ = false;
+    subject_->RestoreColour();
+    if (frame_) ui::SetDrawsOwnFrame(subject_->Window(), false);
+    if (frame_ && wasDecorated_) subject_->RestoreDecorations();
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(subject_->Box())))
         gdk_window_set_cursor(gw, nullptr);
+    subject_->LetGo();
 }
 
-void SkinnedForm::UseSkin(std::shared_ptr<const LoadedSkin> skin) {
+void SkinnedWindow::UseSkin(std::shared_ptr<const LoadedSkin> skin) {
     skin_ = std::move(skin);
     hot_ = pressed_ = -1;
     icon_.reset();
@@ -239,39 +213,39 @@ void SkinnedForm::UseSkin(std::shared_ptr<const LoadedSkin> skin) {
     for (ControlRecord& r : controls_)
         if (r.ours && r.painter != PainterKind::None)
             r.control->SetPainter(MakeControlPainter(r.painter, r.control, skin_));
-    gtk_widget_queue_draw(form_->Widget());
+    gtk_widget_queue_draw(GTK_WIDGET(subject_->Window()));
 }
 
-int SkinnedForm::Width() const {
-    return gtk_widget_get_allocated_width(GTK_WIDGET(form_->ClientBox()));
+int SkinnedWindow::Width() const {
+    return gtk_widget_get_allocated_width(GTK_WIDGET(subject_->Box()));
 }
 
-int SkinnedForm::Height() const {
-    return gtk_widget_get_allocated_height(GTK_WIDGET(form_->ClientBox()));
+int SkinnedWindow::Height() const {
+    return gtk_widget_get_allocated_height(GTK_WIDGET(subject_->Box()));
 }
 
-bool SkinnedForm::Resizable() const {
-    return gtk_window_get_resizable(form_->Window()) && form_->WindowState() == ui::wsNormal;
+bool SkinnedWindow::Resizable() const {
+    return gtk_window_get_resizable(subject_->Window()) && subject_->WindowState() == ui::wsNormal;
 }
 
-std::vector<PlacedCaptionButton> SkinnedForm::Buttons() const {
-    CaptionButtons shown = CaptionButtonsFor(form_->BorderStyle(), form_->BorderIcons());
-    return PlaceCaptionButtons(skin_->skin(), shown, form_->WindowState() == ui::wsMaximized,
+std::vector<PlacedCaptionButton> SkinnedWindow::Buttons() const {
+    CaptionButtons shown = CaptionButtonsFor(subject_->BorderStyle(), subject_->BorderIcons());
+    return PlaceCaptionButtons(skin_->skin(), shown, subject_->WindowState() == ui::wsMaximized,
                                Width());
 }
 
-CaptionButton::Look SkinnedForm::LookOf(int index) const {
+CaptionButton::Look SkinnedWindow::LookOf(int index) const {
     if (pressed_ == index && pressedInside_) return CaptionButton::Pressed;
     if (hot_ == index && (pressed_ < 0 || pressed_ == index)) return CaptionButton::Hot;
     return CaptionButton::Normal;
 }
 
-GdkPixbuf* SkinnedForm::Icon() {
+GdkPixbuf* SkinnedWindow::Icon() {
     if (iconLooked_) return icon_.get();
     iconLooked_ = true;
     int size = skin_->skin().title.iconSize;
     if (size <= 0) return nullptr;
-    GList* list = gtk_window_get_icon_list(form_->Window());
+    GList* list = gtk_window_get_icon_list(subject_->Window());
     if (!list) list = gtk_window_get_default_icon_list();
     // The smallest image at least as large as the title's icon, else the largest there is.
     GdkPixbuf* best = nullptr;
@@ -292,11 +266,11 @@ GdkPixbuf* SkinnedForm::Icon() {
     return icon_.get();
 }
 
-void SkinnedForm::PaintThunk(TvAlignBox*, cairo_t* cr, gpointer self) {
-    ui::Guarded([&] { static_cast<SkinnedForm*>(self)->Paint(cr); });
+void SkinnedWindow::PaintThunk(TvAlignBox*, cairo_t* cr, gpointer self) {
+    ui::Guarded([&] { static_cast<SkinnedWindow*>(self)->Paint(cr); });
 }
 
-void SkinnedForm::Paint(cairo_t* cr) {
+void SkinnedWindow::Paint(cairo_t* cr) {
     const Skin& s = skin_->skin();
     const int w = Width(), h = Height();
     FrameInsets in = FrameInsetsFor(s);
@@ -309,7 +283,7 @@ void SkinnedForm::Paint(cairo_t* cr) {
                           clip.x + clip.width <= client.x + client.width &&
                           clip.y + clip.height <= client.y + client.height;
     if (inClient) return;
-    const bool active = gtk_window_is_active(form_->Window());
+    const bool active = gtk_window_is_active(subject_->Window());
     std::vector<PlacedCaptionButton> buttons = Buttons();
 
     // The border around the client area (its centre is the client's and stays unpainted).
@@ -327,8 +301,8 @@ void SkinnedForm::Paint(cairo_t* cr) {
     if (clip.y < s.title.height) PaintTitle(cr, active, buttons);
 }
 
-void SkinnedForm::PaintTitle(cairo_t* cr, bool active,
-                             const std::vector<PlacedCaptionButton>& buttons) {
+void SkinnedWindow::PaintTitle(cairo_t* cr, bool active,
+                               const std::vector<PlacedCaptionButton>& buttons) {
     const Skin& s = skin_->skin();
     const int w = Width();
     const TitleBar& t = s.title;
@@ -347,9 +321,9 @@ void SkinnedForm::PaintTitle(cairo_t* cr, bool active,
     int textRight = w - 4;
     for (const PlacedCaptionButton& b : buttons)
         textRight = std::min(textRight, b.rect.x - 4);
-    if (textRight > textLeft && !form_->Caption().empty()) {
-        PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(form_->ClientBox()),
-                                                             form_->Caption().c_str());
+    if (textRight > textLeft && !subject_->Caption().empty()) {
+        PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(subject_->Box()),
+                                                             subject_->Caption().c_str());
         PangoFontDescription* fd = pango_font_description_copy(
             pango_context_get_font_description(pango_layout_get_context(layout)));
         pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
@@ -376,7 +350,7 @@ void SkinnedForm::PaintTitle(cairo_t* cr, bool active,
     }
 }
 
-gboolean SkinnedForm::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
+gboolean SkinnedWindow::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
     if (e->window != gtk_widget_get_window(box)) return FALSE;
     std::vector<PlacedCaptionButton> buttons = Buttons();
     HitResult hit =
@@ -385,17 +359,17 @@ gboolean SkinnedForm::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
     if (e->type == GDK_2BUTTON_PRESS) {
         titlePress_ = false;
         if (hit.hit == FrameHit::Title && e->button == 1 &&
-            CanMaximize(form_->BorderStyle(), form_->BorderIcons())) {
-            if (form_->WindowState() == ui::wsMaximized)
-                gtk_window_unmaximize(form_->Window());
+            CanMaximize(subject_->BorderStyle(), subject_->BorderIcons())) {
+            if (subject_->WindowState() == ui::wsMaximized)
+                gtk_window_unmaximize(subject_->Window());
             else
-                gtk_window_maximize(form_->Window());
+                gtk_window_maximize(subject_->Window());
         }
         return TRUE;
     }
     if (e->type != GDK_BUTTON_PRESS) return TRUE;
     if (e->button == 3 && hit.hit == FrameHit::Title) {
-        gdk_window_show_window_menu(gtk_widget_get_window(form_->Widget()),
+        gdk_window_show_window_menu(gtk_widget_get_window(GTK_WIDGET(subject_->Window())),
                                     reinterpret_cast<GdkEvent*>(e));
         return TRUE;
     }
@@ -420,14 +394,14 @@ gboolean SkinnedForm::OnButtonPress(GtkWidget* box, GdkEventButton* e) {
         break;
     default:
         if (IsEdge(hit.hit))
-            gtk_window_begin_resize_drag(form_->Window(), EdgeOf(hit.hit), int(e->button),
+            gtk_window_begin_resize_drag(subject_->Window(), EdgeOf(hit.hit), int(e->button),
                                          int(e->x_root), int(e->y_root), e->time);
         break;
     }
     return TRUE;
 }
 
-gboolean SkinnedForm::OnButtonRelease(GtkWidget* box, GdkEventButton* e) {
+gboolean SkinnedWindow::OnButtonRelease(GtkWidget* box, GdkEventButton* e) {
     if (e->button != 1) return FALSE;
     titlePress_ = false;
     if (pressed_ < 0) return FALSE;
@@ -460,63 +434,64 @@ const char* AccessibleName(CaptionButtonKind k) {
 }
 } // namespace
 
-void SkinnedForm::WithdrawButtons() {
+void SkinnedWindow::WithdrawButtons() {
     // A press still queued must not reach what is gone.
     for (auto& b : exposed_)
         tv_accessible_button_disarm(b.get());
     exposed_.clear();
     presses_.clear();
-    if (TvAlignBox* box = form_->ClientBox()) tv_align_box_set_extra_accessibles(box, nullptr);
+    if (TvAlignBox* box = subject_->Box()) tv_align_box_set_extra_accessibles(box, nullptr);
 }
 
-void SkinnedForm::ExposeButtons() {
+void SkinnedWindow::ExposeButtons() {
     WithdrawButtons();
     GPtrArray* objects = g_ptr_array_new_with_free_func(g_object_unref);
     for (const PlacedCaptionButton& b : Buttons()) {
         presses_.push_back(
-            std::make_unique<std::pair<SkinnedForm*, CaptionButtonKind>>(this, b.kind));
-        g_ptr_array_add(
-            objects, tv_accessible_button_new(
-                         AccessibleName(b.kind),
-                         [](gpointer d) {
-                             auto* p = static_cast<std::pair<SkinnedForm*, CaptionButtonKind>*>(d);
-                             ui::Guarded([p] { p->first->PressKind(p->second); });
-                         },
-                         presses_.back().get()));
+            std::make_unique<std::pair<SkinnedWindow*, CaptionButtonKind>>(this, b.kind));
+        g_ptr_array_add(objects,
+                        tv_accessible_button_new(
+                            AccessibleName(b.kind),
+                            [](gpointer d) {
+                                auto* p =
+                                    static_cast<std::pair<SkinnedWindow*, CaptionButtonKind>*>(d);
+                                ui::Guarded([p] { p->first->PressKind(p->second); });
+                            },
+                            presses_.back().get()));
         exposed_.emplace_back(
             ATK_OBJECT(g_object_ref(g_ptr_array_index(objects, objects->len - 1))));
     }
-    tv_align_box_set_extra_accessibles(form_->ClientBox(), objects);
+    tv_align_box_set_extra_accessibles(subject_->Box(), objects);
     g_ptr_array_unref(objects);
 }
 
-void SkinnedForm::PressKind(CaptionButtonKind kind) {
+void SkinnedWindow::PressKind(CaptionButtonKind kind) {
     std::vector<PlacedCaptionButton> buttons = Buttons();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i].kind == kind) return Press(int(i));
 }
 
-void SkinnedForm::Press(int index) {
+void SkinnedWindow::Press(int index) {
     std::vector<PlacedCaptionButton> buttons = Buttons();
     if (index < 0 || index >= int(buttons.size())) return;
     switch (buttons[size_t(index)].kind) {
     case CaptionButtonKind::Close:
         // The form may ask its close question here; nothing of ours is touched afterwards.
-        form_->Close();
+        subject_->Close();
         return;
     case CaptionButtonKind::Maximize:
-        gtk_window_maximize(form_->Window());
+        gtk_window_maximize(subject_->Window());
         return;
     case CaptionButtonKind::Restore:
-        gtk_window_unmaximize(form_->Window());
+        gtk_window_unmaximize(subject_->Window());
         return;
     case CaptionButtonKind::Minimize:
-        gtk_window_iconify(form_->Window());
+        gtk_window_iconify(subject_->Window());
         return;
     }
 }
 
-gboolean SkinnedForm::OnMotion(GtkWidget* box, GdkEventMotion* e) {
+gboolean SkinnedWindow::OnMotion(GtkWidget* box, GdkEventMotion* e) {
     if (e->window != gtk_widget_get_window(box)) {
         if (hot_ >= 0 && pressed_ < 0) SetHot(-1);
         UpdateCursor(FrameHit::Client);
@@ -525,8 +500,8 @@ gboolean SkinnedForm::OnMotion(GtkWidget* box, GdkEventMotion* e) {
     if (titlePress_) {
         if (gtk_drag_check_threshold(box, pressX_, pressY_, int(e->x), int(e->y))) {
             titlePress_ = false;
-            gtk_window_begin_move_drag(form_->Window(), int(pressButton_), pressRootX_, pressRootY_,
-                                       pressTime_);
+            gtk_window_begin_move_drag(subject_->Window(), int(pressButton_), pressRootX_,
+                                       pressRootY_, pressTime_);
         }
         return TRUE;
     }
@@ -535,7 +510,7 @@ gboolean SkinnedForm::OnMotion(GtkWidget* box, GdkEventMotion* e) {
 
 // The pointer is at (x, y) of the box: hot caption button, pressed look and cursor follow it.
 // True when that is on the frame.
-bool SkinnedForm::Track(GtkWidget* box, double x, double y) {
+bool SkinnedWindow::Track(GtkWidget* box, double x, double y) {
     std::vector<PlacedCaptionButton> buttons = Buttons();
     HitResult hit =
         HitTestFrame(skin_->skin(), buttons, Width(), Height(), int(x), int(y), Resizable());
@@ -552,48 +527,48 @@ bool SkinnedForm::Track(GtkWidget* box, double x, double y) {
     return hit.hit != FrameHit::Client;
 }
 
-gboolean SkinnedForm::OnEnter(GtkWidget* box, GdkEventCrossing* e) {
+gboolean SkinnedWindow::OnEnter(GtkWidget* box, GdkEventCrossing* e) {
     if (e->window != gtk_widget_get_window(box)) return FALSE;
     Track(box, e->x, e->y);
     return FALSE;
 }
 
-gboolean SkinnedForm::OnLeave(GtkWidget* box, GdkEventCrossing* e) {
+gboolean SkinnedWindow::OnLeave(GtkWidget* box, GdkEventCrossing* e) {
     if (e->window != gtk_widget_get_window(box)) return FALSE;
     // Leaving into a child window is no leave of the frame's buttons either way.
     if (pressed_ < 0) SetHot(-1);
     return FALSE;
 }
 
-void SkinnedForm::SetHot(int index) {
+void SkinnedWindow::SetHot(int index) {
     if (hot_ == index) return;
     hot_ = index;
     // The pointer can leave a button without a leave event (into the page's own window, off
     // the screen); while one is lit, its position is looked at now and then.
     if (hot_ >= 0 && !hoverTimer_)
-        hoverTimer_ = g_timeout_add(kHoverInterval, &SkinnedForm::HoverTick, this);
-    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+        hoverTimer_ = g_timeout_add(kHoverInterval, &SkinnedWindow::HoverTick, this);
+    gtk_widget_queue_draw(GTK_WIDGET(subject_->Box()));
 }
 
-void SkinnedForm::UpdateCursor(FrameHit hit) {
+void SkinnedWindow::UpdateCursor(FrameHit hit) {
     const char* name = CursorName(Resizable() ? hit : FrameHit::Client);
     if (CursorName(cursorHit_) == name) return;
     cursorHit_ = hit;
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox()));
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(subject_->Box()));
     if (!gw) return;
     GdkCursor* c = name ? gdk_cursor_new_from_name(gdk_window_get_display(gw), name) : nullptr;
     gdk_window_set_cursor(gw, c);
     if (c) g_object_unref(c);
 }
 
-gboolean SkinnedForm::HoverTick(gpointer self) {
-    auto* s = static_cast<SkinnedForm*>(self);
+gboolean SkinnedWindow::HoverTick(gpointer self) {
+    auto* s = static_cast<SkinnedWindow*>(self);
     if (s->hot_ < 0) {
         s->hoverTimer_ = 0;
         return G_SOURCE_REMOVE;
     }
     if (s->pressed_ >= 0) return G_SOURCE_CONTINUE;
-    GtkWidget* box = GTK_WIDGET(s->form_->ClientBox());
+    GtkWidget* box = GTK_WIDGET(s->subject_->Box());
     GdkWindow* gw = gtk_widget_get_window(box);
     if (!gw) return G_SOURCE_CONTINUE;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw));
@@ -605,35 +580,38 @@ gboolean SkinnedForm::HoverTick(gpointer self) {
     return G_SOURCE_CONTINUE;
 }
 
-void SkinnedForm::OnRedrawNeeded(GObject*, GParamSpec*) {
-    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+void SkinnedWindow::OnRedrawNeeded(GObject*, GParamSpec*) {
+    gtk_widget_queue_draw(GTK_WIDGET(subject_->Box()));
 }
 
-gboolean SkinnedForm::OnWindowState(GtkWidget*, GdkEventWindowState*) {
+gboolean SkinnedWindow::OnWindowState(GtkWidget*, GdkEventWindowState*) {
     hot_ = -1;
     if (framed_) ExposeButtons(); // maximise and restore trade places
-    gtk_widget_queue_draw(GTK_WIDGET(form_->ClientBox()));
+    gtk_widget_queue_draw(GTK_WIDGET(subject_->Box()));
     return FALSE;
 }
 
-void SkinnedForm::Describe(ui::ProbeWriter& w) const {
+void SkinnedWindow::Describe(ui::ProbeWriter& w) const {
     w.Field("skinned", true);
     w.Field("component", data_->Name());
     w.Field("frame", frame_);
     w.Field("framed", framed_);
     FrameInsets in = FrameInsetsFor(skin_->skin());
     int l = 0, t = 0, r = 0, b = 0;
-    tv_align_box_get_insets(form_->ClientBox(), &l, &t, &r, &b);
+    tv_align_box_get_insets(subject_->Box(), &l, &t, &r, &b);
     w.Raw("insets", "[" + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) +
                         "," + std::to_string(b) + "]");
     w.Raw("skinInsets", "[" + std::to_string(in.left) + "," + std::to_string(in.top) + "," +
                             std::to_string(in.right) + "," + std::to_string(in.bottom) + "]");
-    ui::Rgb c = ui::ColorToRGB(form_->Color());
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c.r, c.g, c.b);
-    w.Field("color", std::string(hex));
+    w.Field("caption", subject_->Caption());
+    if (ui::TForm* form = subject_->Form()) {
+        ui::Rgb c = ui::ColorToRGB(form->Color());
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c.r, c.g, c.b);
+        w.Field("color", std::string(hex));
+    }
     int ox = 0, oy = 0;
-    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(form_->ClientBox())))
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(subject_->Box())))
         gdk_window_get_origin(gw, &ox, &oy);
     std::string list = "[";
     std::vector<PlacedCaptionButton> buttons = Buttons();

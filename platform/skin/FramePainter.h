@@ -1,9 +1,10 @@
-// One skinned form: the skin's frame and title bar drawn inside the undecorated window, pointer
-// handling on them (caption buttons, moving, resizing), the skin's face colour, and the painters
-// given to its controls.
+// One skinned window: the skin's frame and title bar drawn inside the undecorated window, pointer
+// handling on them (caption buttons, moving, resizing), the skin's face colour, and, on a form of
+// the program, the painters given to its controls.
 #pragma once
 
 #include "FrameGeometry.h"
+#include "FrameSubject.h"
 #include "SkinDraw.h"
 #include "platform/ui/Form.h"
 
@@ -15,25 +16,27 @@ namespace telvane::skin {
 
 class TSkinData;
 
-class SkinnedForm {
+class SkinnedWindow {
 public:
     // Takes the window over at once (with `frame`, its frame and title bar too); the rest follows
     // when the loop next idles.
     // immediate: the window is not on screen yet, so its frame is completed at once rather than
     // after the events already waiting.
-    SkinnedForm(ui::TForm* form, TSkinData* data, bool frame, bool immediate = false);
+    SkinnedWindow(std::unique_ptr<FrameSubject> subject, TSkinData* data, bool frame,
+                  bool immediate = false);
     // Lets go of the window without touching it (it is being destroyed).
-    ~SkinnedForm();
-    SkinnedForm(const SkinnedForm&) = delete;
-    SkinnedForm& operator=(const SkinnedForm&) = delete;
+    ~SkinnedWindow();
+    SkinnedWindow(const SkinnedWindow&) = delete;
+    SkinnedWindow& operator=(const SkinnedWindow&) = delete;
 
-    // Gives the form its own frame, colour and painting back.
+    // Gives the window its own frame, colour and painting back.
     void Restore();
     // The component's skin was replaced.
     void UseSkin(std::shared_ptr<const LoadedSkin> skin);
 
     TSkinData* Data() const { return data_; }
-    ui::TForm* Form() const { return form_; }
+    ui::TForm* Form() const { return subject_->Form(); }
+    GtkWindow* Window() const { return subject_->Window(); }
     void Describe(ui::ProbeWriter& w) const;
 
 private:
@@ -77,7 +80,7 @@ private:
     void WithdrawButtons();
     void PressKind(CaptionButtonKind kind);
 
-    ui::TForm* form_;
+    std::unique_ptr<FrameSubject> subject_;
     TSkinData* data_;
     std::shared_ptr<const LoadedSkin> skin_;
     ui::SignalConnections signals_;
@@ -91,14 +94,13 @@ private:
     guint32 pressTime_ = 0;
     FrameHit cursorHit_ = FrameHit::Client;
     bool wasDecorated_ = true;
-    ui::TColor oldColor_ = ui::clBtnFace;
     bool frame_;          // the skin draws the frame
     bool framed_ = false; // the frame insets are set
     std::vector<ControlRecord> controls_;
     ui::GObjectPtr<GdkPixbuf> icon_;
     bool iconLooked_ = false;
     // What the accessible caption buttons press (they outlive a rebuild only as dead objects).
-    std::vector<std::unique_ptr<std::pair<SkinnedForm*, CaptionButtonKind>>> presses_;
+    std::vector<std::unique_ptr<std::pair<SkinnedWindow*, CaptionButtonKind>>> presses_;
     std::vector<ui::GObjectPtr<AtkObject>> exposed_;
 };
 

@@ -1,5 +1,6 @@
 #include "SkinManager.h"
 
+#include "AdoptedWindow.h"
 #include "FramePainter.h"
 #include "MenuFrame.h"
 #include "SkinData.h"
@@ -23,8 +24,29 @@ SkinManager::SkinManager() {
 
 SkinManager::~SkinManager() {
     ui::TForm::RemoveObserver(this);
+    if (showHook_) g_signal_remove_emission_hook(showSignal_, showHook_);
+    adoptedSignals_.DisconnectAll();
+    adopted_.clear();
     skinned_.clear();
     menus_.reset();
+    if (plainDialogs_)
+        if (GtkSettings* settings = gtk_settings_get_default())
+            gtk_settings_reset_property(settings, "gtk-dialogs-use-header");
+}
+
+void SkinManager::WatchWindows() {
+    if (showHook_ || !gdk_display_get_default()) return;
+    // Hooks run after the class's own handler: a realized window is not yet sized or mapped.
+    showSignal_ = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+    showHook_ = g_signal_add_emission_hook(showSignal_, 0, &SkinManager::OnShow, this, nullptr);
+}
+
+gboolean SkinManager::OnShow(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
+    if (n < 1) return TRUE;
+    auto* w = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+    if (GTK_IS_WINDOW(w) && !gtk_widget_get_mapped(w))
+        ui::Guarded([&] { static_cast<SkinManager*>(self)->TrySkinWindow(GTK_WINDOW(w)); });
+    return TRUE;
 }
 
 void SkinManager::Register(TSkinData* data) {
@@ -58,16 +80,29 @@ void SkinManager::Unregister(TSkinData* data) {
 }
 
 void SkinManager::Started(TSkinData* data) {
+    WatchWindows();
     UpdateMenuWatch();
+    UpdateDialogLook();
     // A component for one form, or for dialogs, also skins the form that owns it.
     if (data->SkinFormtype() != sfMainform && data->SkinningOn())
         if (auto* owner = dynamic_cast<ui::TForm*>(data->Owner())) TrySkin(owner);
 }
 
 void SkinManager::SwitchedOn(TSkinData* data) {
+    WatchWindows();
     UpdateMenuWatch();
+    UpdateDialogLook();
     for (ui::TForm* f : std::vector<ui::TForm*>(ui::TForm::AllForms()))
-        if (gtk_widget_get_visible(f->Widget()) && ChooseSkin(f) == data) TrySkin(f);
+        if (gtk_widget_get_visible(f->Widget()) && ChooseSkin(f->ClassName(), f) == data)
+            TrySkin(f);
+    GList* tops = gtk_window_list_toplevels();
+    std::vector<ui::GObjectPtr<GtkWindow>> shown;
+    for (GList* l = tops; l; l = l->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            shown.emplace_back(GTK_WINDOW(g_object_ref(l->data)));
+    g_list_free(tops);
+    for (auto& w : shown)
+        if (!gtk_widget_in_destruction(GTK_WIDGET(w.get()))) TrySkinWindow(w.get());
 }
 
 void SkinManager::SwitchedOff(TSkinData* data) {
@@ -79,11 +114,23 @@ void SkinManager::SwitchedOff(TSkinData* data) {
             ++it;
         }
     }
+    for (auto it = adopted_.begin(); it != adopted_.end();) {
+        if ((*it)->Data() == data) {
+            std::unique_ptr<SkinnedWindow> gone = std::move(*it);
+            it = adopted_.erase(it);
+            gone->Restore();
+        } else {
+            ++it;
+        }
+    }
     UpdateMenuWatch();
+    UpdateDialogLook();
 }
 
 void SkinManager::SkinReplaced(TSkinData* data) {
     for (auto& [form, s] : skinned_)
+        if (s->Data() == data) s->UseSkin(data->Skin());
+    for (auto& s : adopted_)
         if (s->Data() == data) s->UseSkin(data->Skin());
     UpdateMenuWatch();
 }
@@ -92,15 +139,27 @@ bool SkinManager::IsSkinned(const ui::TForm* form) const {
     return skinned_.count(form) != 0;
 }
 
-SkinnedForm* SkinManager::Skinned(const ui::TForm* form) const {
+SkinnedWindow* SkinManager::Skinned(const ui::TForm* form) const {
     auto it = skinned_.find(form);
     return it == skinned_.end() ? nullptr : it->second.get();
 }
 
-TSkinData* SkinManager::ChooseSkin(ui::TForm* form) const {
-    for (TSkinData* d : components_)
-        if (d->SkinFormtype() == sfOnlyThisForm && d->Owner() == form) return d;
-    std::string cls = form->ClassName();
+SkinnedWindow* SkinManager::Adopted(const GtkWindow* window) const {
+    for (auto& s : adopted_)
+        if (s->Window() == window) return s.get();
+    return nullptr;
+}
+
+bool SkinManager::IsFormWindow(const GtkWindow* window) const {
+    for (ui::TForm* f : ui::TForm::AllForms())
+        if (f->Window() == window) return true;
+    return false;
+}
+
+TSkinData* SkinManager::ChooseSkin(const std::string& cls, const ui::TForm* form) const {
+    if (form)
+        for (TSkinData* d : components_)
+            if (d->SkinFormtype() == sfOnlyThisForm && d->Owner() == form) return d;
     if (cls == "TMessageForm" || cls == "#32770")
         for (TSkinData* d : components_)
             if (d->SkinFormtype() == sfDialog) return d;
@@ -108,15 +167,7 @@ TSkinData* SkinManager::ChooseSkin(ui::TForm* form) const {
     return components_.empty() ? nullptr : components_.front();
 }
 
-void SkinManager::TrySkin(ui::TForm* form, bool immediate) {
-    TSkinData* data = ChooseSkin(form);
-    if (!data || !data->SkinningOn()) return;
-    WindowFacts facts;
-    facts.className = form->ClassName();
-    facts.skinned = IsSkinned(form);
-    facts.emptyRect = form->Width() <= 0 || form->Height() <= 0;
-    facts.isProgramForm = true;
-    facts.formTag = form->Tag;
+bool SkinManager::Wanted(const WindowFacts& facts) const {
     std::optional<bool> filter;
     if (mainSkin_ && mainSkin_->OnFormSkin) {
         bool doSkin = true;
@@ -124,9 +175,42 @@ void SkinManager::TrySkin(ui::TForm* form, bool immediate) {
         filter = doSkin;
     }
     TSkinControlTypes mainControls = mainSkin_ ? mainSkin_->SkinControls() : TSkinControlTypes{};
-    if (DecideWindow(facts, mainControls, filter) != WindowDecision::Skin) return;
+    return DecideWindow(facts, mainControls, filter) == WindowDecision::Skin;
+}
+
+void SkinManager::TrySkin(ui::TForm* form, bool immediate) {
+    TSkinData* data = ChooseSkin(form->ClassName(), form);
+    if (!data || !data->SkinningOn()) return;
+    WindowFacts facts;
+    facts.className = form->ClassName();
+    facts.skinned = IsSkinned(form);
+    facts.emptyRect = form->Width() <= 0 || form->Height() <= 0;
+    facts.isProgramForm = true;
+    facts.formTag = form->Tag;
+    if (!Wanted(facts)) return;
     bool frame = data->SkinControls().Has(xcMainMenu);
-    skinned_[form] = std::make_unique<SkinnedForm>(form, data, frame, immediate);
+    skinned_[form] = std::make_unique<SkinnedWindow>(MakeFormSubject(form), data, frame, immediate);
+}
+
+void SkinManager::TrySkinWindow(GtkWindow* window) {
+    if (Adopted(window) || IsFormWindow(window) || !AdoptedWindow::Adoptable(window)) return;
+    WindowFacts facts;
+    facts.className = AdoptedWindow::ClassNameOf(window);
+    TSkinData* data = ChooseSkin(facts.className, nullptr);
+    // Such a window shows nothing of the skin but its frame.
+    if (!data || !data->SkinningOn() || !data->SkinControls().Has(xcMainMenu)) return;
+    if (!Wanted(facts)) return;
+    adopted_.push_back(
+        std::make_unique<SkinnedWindow>(std::make_unique<AdoptedWindow>(window), data, true, true));
+    adoptedSignals_.Connect<&SkinManager::OnAdoptedDestroy>(window, "destroy", this);
+}
+
+void SkinManager::OnAdoptedDestroy(GtkWidget* window) {
+    for (auto it = adopted_.begin(); it != adopted_.end(); ++it)
+        if (GTK_WIDGET((*it)->Window()) == window) {
+            adopted_.erase(it);
+            return;
+        }
 }
 
 // A window is activated right after it is shown; skinning it as it is shown gives the same
@@ -156,10 +240,23 @@ void SkinManager::UpdateMenuWatch() {
         menus_ = std::make_unique<MenuFrameWatch>([this](GtkWidget* top) {
             for (auto& [form, s] : skinned_)
                 if (form->Widget() == top) return true;
-            return false;
+            return GTK_IS_WINDOW(top) && Adopted(GTK_WINDOW(top)) != nullptr;
         });
     }
     menus_->Use(d->Skin(), d->SkinControls());
+}
+
+void SkinManager::UpdateDialogLook() {
+    bool on = false;
+    for (TSkinData* d : components_)
+        on = on || (d->SkinningOn() && d->SkinControls().Has(xcMainMenu));
+    GtkSettings* settings = gdk_display_get_default() ? gtk_settings_get_default() : nullptr;
+    if (!settings || on == plainDialogs_) return;
+    plainDialogs_ = on;
+    if (on)
+        g_object_set(settings, "gtk-dialogs-use-header", FALSE, nullptr);
+    else
+        gtk_settings_reset_property(settings, "gtk-dialogs-use-header");
 }
 
 void SkinManager::Describe(ui::ProbeWriter& w) const {
@@ -168,7 +265,7 @@ void SkinManager::Describe(ui::ProbeWriter& w) const {
     for (ui::TForm* f : ui::TForm::AllForms()) {
         ui::ProbeWriter fw;
         fw.Field("name", f->Name());
-        if (SkinnedForm* s = Skinned(f))
+        if (SkinnedWindow* s = Skinned(f))
             s->Describe(fw);
         else
             fw.Field("skinned", false);
@@ -176,6 +273,14 @@ void SkinManager::Describe(ui::ProbeWriter& w) const {
         first = false;
     }
     w.Raw("forms", forms + "]");
+    std::string windows = "[";
+    for (size_t i = 0; i < adopted_.size(); ++i) {
+        ui::ProbeWriter aw;
+        aw.Field("name", std::string(G_OBJECT_TYPE_NAME(adopted_[i]->Window())));
+        adopted_[i]->Describe(aw);
+        windows += (i ? "," : "") + aw.Take();
+    }
+    w.Raw("windows", windows + "]");
     w.Field("menusFramed", menus_ ? menus_->Framed() : 0LL);
     w.Field("lastMenuWidth", (long long)(menus_ ? menus_->LastWidth() : 0));
     w.Field("lastMenuHeight", (long long)(menus_ ? menus_->LastHeight() : 0));

@@ -1,5 +1,6 @@
 // The application's one skin manager: knows the skin components, watches the program's forms and
-// skins each at its first activation while skinning is on.
+// skins each at its first activation while skinning is on; the program's other windows (the
+// toolkit's dialogs, the page's new windows) are skinned as they are first shown.
 #pragma once
 
 #include "SkinRules.h"
@@ -16,7 +17,7 @@ class ProbeWriter;
 namespace telvane::skin {
 
 class TSkinData;
-class SkinnedForm;
+class SkinnedWindow;
 class MenuFrameWatch;
 
 class SkinManager : public ui::FormObserver {
@@ -43,11 +44,15 @@ public:
     void SkinReplaced(TSkinData* data);
 
     bool IsSkinned(const ui::TForm* form) const;
-    SkinnedForm* Skinned(const ui::TForm* form) const;
+    SkinnedWindow* Skinned(const ui::TForm* form) const;
+    // The skinned window that is not a form, if the skin has taken it.
+    SkinnedWindow* Adopted(const GtkWindow* window) const;
 
     // Skins the form now if the rules let it (an activation does the same).
     // immediate: the form is being shown and not yet on screen.
     void TrySkin(ui::TForm* form, bool immediate = false);
+    // Skins a window that is not a form if the rules let it; it is about to be shown.
+    void TrySkinWindow(GtkWindow* window);
 
     void FormShowing(ui::TForm* form) override;
     void FormActivated(ui::TForm* form) override;
@@ -59,13 +64,26 @@ public:
 private:
     SkinManager();
     ~SkinManager() override;
-    TSkinData* ChooseSkin(ui::TForm* form) const;
-    void Unskin(ui::TForm* form);
+    TSkinData* ChooseSkin(const std::string& className, const ui::TForm* form) const;
+    // The pass-over rules and the main skin's filter.
+    bool Wanted(const WindowFacts& facts) const;
+    bool IsFormWindow(const GtkWindow* window) const;
     void UpdateMenuWatch();
+    // Dialogs put their buttons at the bottom while the skin draws title bars, rather than in a
+    // title bar of their own.
+    void UpdateDialogLook();
+    void WatchWindows();
+    static gboolean OnShow(GSignalInvocationHint*, guint n, const GValue* params, gpointer self);
+    void OnAdoptedDestroy(GtkWidget* window);
 
     std::vector<TSkinData*> components_;
     TSkinData* mainSkin_ = nullptr;
-    std::map<const ui::TForm*, std::unique_ptr<SkinnedForm>> skinned_;
+    std::map<const ui::TForm*, std::unique_ptr<SkinnedWindow>> skinned_;
+    std::vector<std::unique_ptr<SkinnedWindow>> adopted_;
+    ui::SignalConnections adoptedSignals_;
+    guint showSignal_ = 0;
+    gulong showHook_ = 0;
+    bool plainDialogs_ = false;
     std::unique_ptr<MenuFrameWatch> menus_;
 };
 

@@ -23,6 +23,7 @@ struct _TvAlignBox {
     TvAlignBoxPaintFunc painter;
     gpointer painter_data;
     GPtrArray* extras; // AtkObject*
+    gboolean follows_content;
 };
 
 G_DEFINE_TYPE(TvAlignBox, tv_align_box, GTK_TYPE_CONTAINER)
@@ -93,12 +94,74 @@ static void measure(TvAlignBox* box, GtkOrientation o, int* minimum, int* natura
     *minimum = *natural = fixed + stacked + widest;
 }
 
+// The content's own request: the largest of the client children's, for the given extent of the
+// other direction (-1: none), plus the insets.
+static void measure_content(TvAlignBox* box, GtkOrientation o, int for_size, int* minimum,
+                            int* natural) {
+    bool horizontal = o == GTK_ORIENTATION_HORIZONTAL;
+    int fixed = horizontal ? box->inset[0] + box->inset[2] : box->inset[1] + box->inset[3];
+    int across = horizontal ? box->inset[1] + box->inset[3] : box->inset[0] + box->inset[2];
+    int lo = 0, hi = 0;
+    for (auto& c : *box->children) {
+        if (c.align != TV_ALIGN_CLIENT || !gtk_widget_get_visible(c.widget)) continue;
+        int cmin = 0, cnat = 0;
+        if (for_size < 0 && horizontal)
+            gtk_widget_get_preferred_width(c.widget, &cmin, &cnat);
+        else if (for_size < 0)
+            gtk_widget_get_preferred_height(c.widget, &cmin, &cnat);
+        else if (horizontal)
+            gtk_widget_get_preferred_width_for_height(c.widget, MAX(for_size - across, 0), &cmin,
+                                                      &cnat);
+        else
+            gtk_widget_get_preferred_height_for_width(c.widget, MAX(for_size - across, 0), &cmin,
+                                                      &cnat);
+        lo = MAX(lo, cmin);
+        hi = MAX(hi, cnat);
+    }
+    *minimum = fixed + lo;
+    *natural = fixed + hi;
+}
+
 static void tv_align_box_get_preferred_width(GtkWidget* w, int* minimum, int* natural) {
-    measure(TV_ALIGN_BOX(w), GTK_ORIENTATION_HORIZONTAL, minimum, natural);
+    TvAlignBox* box = TV_ALIGN_BOX(w);
+    if (box->follows_content)
+        measure_content(box, GTK_ORIENTATION_HORIZONTAL, -1, minimum, natural);
+    else
+        measure(box, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
 }
 
 static void tv_align_box_get_preferred_height(GtkWidget* w, int* minimum, int* natural) {
-    measure(TV_ALIGN_BOX(w), GTK_ORIENTATION_VERTICAL, minimum, natural);
+    TvAlignBox* box = TV_ALIGN_BOX(w);
+    if (box->follows_content)
+        measure_content(box, GTK_ORIENTATION_VERTICAL, -1, minimum, natural);
+    else
+        measure(box, GTK_ORIENTATION_VERTICAL, minimum, natural);
+}
+
+static void tv_align_box_get_preferred_height_for_width(GtkWidget* w, int width, int* minimum,
+                                                        int* natural) {
+    TvAlignBox* box = TV_ALIGN_BOX(w);
+    if (box->follows_content)
+        measure_content(box, GTK_ORIENTATION_VERTICAL, width, minimum, natural);
+    else
+        measure(box, GTK_ORIENTATION_VERTICAL, minimum, natural);
+}
+
+static void tv_align_box_get_preferred_width_for_height(GtkWidget* w, int height, int* minimum,
+                                                        int* natural) {
+    TvAlignBox* box = TV_ALIGN_BOX(w);
+    if (box->follows_content)
+        measure_content(box, GTK_ORIENTATION_HORIZONTAL, height, minimum, natural);
+    else
+        measure(box, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
+}
+
+static GtkSizeRequestMode tv_align_box_get_request_mode(GtkWidget* w) {
+    TvAlignBox* box = TV_ALIGN_BOX(w);
+    if (box->follows_content)
+        for (auto& c : *box->children)
+            if (c.align == TV_ALIGN_CLIENT) return gtk_widget_get_request_mode(c.widget);
+    return GTK_WIDGET_CLASS(tv_align_box_parent_class)->get_request_mode(w);
 }
 
 static void allocate_child(GtkWidget* child, int x, int y, int width, int height) {
@@ -226,6 +289,9 @@ static void tv_align_box_class_init(TvAlignBoxClass* klass) {
     wc->realize = tv_align_box_realize;
     wc->get_preferred_width = tv_align_box_get_preferred_width;
     wc->get_preferred_height = tv_align_box_get_preferred_height;
+    wc->get_preferred_height_for_width = tv_align_box_get_preferred_height_for_width;
+    wc->get_preferred_width_for_height = tv_align_box_get_preferred_width_for_height;
+    wc->get_request_mode = tv_align_box_get_request_mode;
     wc->size_allocate = tv_align_box_size_allocate;
     wc->draw = tv_align_box_draw;
     GtkContainerClass* cc = GTK_CONTAINER_CLASS(klass);
@@ -348,6 +414,11 @@ void tv_align_box_get_insets(TvAlignBox* box, int* left, int* top, int* right, i
     if (top) *top = box->inset[1];
     if (right) *right = box->inset[2];
     if (bottom) *bottom = box->inset[3];
+}
+
+void tv_align_box_set_follows_content(TvAlignBox* box, gboolean follows) {
+    box->follows_content = follows;
+    gtk_widget_queue_resize(GTK_WIDGET(box));
 }
 
 void tv_align_box_set_background(TvAlignBox* box, const GdkRGBA* color) {

@@ -30,6 +30,9 @@ void tv_align_box_set_child_layout(TvAlignBox* box, GtkWidget* child, TvAlign al
                                    int width, int height);
 void tv_align_box_set_insets(TvAlignBox* box, int left, int top, int right, int bottom);
 void tv_align_box_get_insets(TvAlignBox* box, int* left, int* top, int* right, int* bottom);
+// A box that holds a window's whole content (not a stored layout) asks for what its client
+// children ask for, height-for-width included, plus the insets.
+void tv_align_box_set_follows_content(TvAlignBox* box, gboolean follows);
 void tv_align_box_set_background(TvAlignBox* box, const GdkRGBA* color); // NULL: none
 void tv_align_box_set_painter(TvAlignBox* box, TvAlignBoxPaintFunc func, gpointer data);
 // Accessible objects for what the painter draws in the inset area (a skin's caption buttons),
