@@ -295,12 +295,14 @@ struct ButtonLook {
 };
 
 Image PushButton() {
-    // Cell order: disabled, pressed, hot, default, normal.
+    // Cell order: disabled, pressed, hot, default, normal. The hot look is also the focus cue,
+    // so it must read at a glance: a blue face with a dark blue ring, where the others are
+    // white; the default button only carries a second blue ring.
     const ButtonLook looks[5] = {
         {Hex(0xF3F5F8), Hex(0xF3F5F8), Hex(0xC8CFD8), Hex(0xF3F5F8, 0)},
-        {Hex(0xD3DCE7), Hex(0xE2E8EF), Hex(0x4F7BA6), Hex(0xC3CFDD)},
-        {Hex(0xFFFFFF), Hex(0xDCE7F3), Hex(0x5B8CBC), Hex(0xFFFFFF, 0.9)},
-        {Hex(0xFFFFFF), Hex(0xE5EAF0), Hex(0x3E6E9E), Hex(0xAFC8E0)},
+        {Hex(0x9EC2E8), Hex(0xB9D3EE), Hex(0x173F66), Hex(0x86AEDA)},
+        {Hex(0xDDEEFF), Hex(0xA9CFF5), Hex(0x1C5A96), Hex(0xFFFFFF, 0.7)},
+        {Hex(0xFFFFFF), Hex(0xE5EAF0), Hex(0x2A5F93), Hex(0x8FB3D8)},
         {Hex(0xFFFFFF), Hex(0xE5EAF0), Hex(0x9DAAB9), Hex(0xFFFFFF, 0.9)},
     };
     Canvas strip(5 * kButtonCell, kButtonCell);
