@@ -2,7 +2,9 @@
 """The stored skin on the program's windows, under openbox: both windows draw the skin's frame and
 title bar instead of the window manager's, the dialog is skinned each time it opens, its buttons
 take the skin's looks, the status bar and the page keep their own, and the skin's frame works
-(caption buttons, moving, resizing, maximising by double-click).
+(caption buttons, moving, resizing, maximising by double-click). Every other window of the
+program (the page's message boxes, the login, print, find and save dialogs, the page's own new
+window) wears the same frame and still answers keys and clicks.
 
 TELVANE_TEST_SCREENSHOTS, when set, names a folder that receives the screenshots."""
 import os
@@ -12,7 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from harness import Session, wait_until  # noqa: E402
-from reportserver import ReportServer  # noqa: E402
+from reportserver import ReportServer, Response  # noqa: E402
+from test_browser_support import LabServer, new_windows, gone, wait_loaded  # noqa: E402
 from Xlib import X  # noqa: E402
 
 SKIN_SOURCES = os.environ.get("TELVANE_SKIN_SOURCES", "")
@@ -327,6 +330,198 @@ class SkinnedWindows(SkinTest):
         self.assertGreater(after["lastMenuWidth"], 0)
         self.shot("context-menu")
         self.session.key("Escape")
+
+
+def secret(request):
+    """A page behind HTTP login: any name with the password "s3cret"."""
+    import base64
+    auth = request.headers.get("Authorization") or ""
+    if auth.startswith("Basic ") and base64.b64decode(auth[6:]).decode().endswith(":s3cret"):
+        return Response("<title>Inside</title><p>Welcome</p>")
+    return Response("<title>Locked</title>", status=401,
+                    headers={"WWW-Authenticate": 'Basic realm="reports"'})
+
+
+POPUP = "<title>Report window</title><p>A window the page opened.</p>"
+
+
+@unittest.skipUnless(SKIN_SOURCES, "TELVANE_SKIN_SOURCES names the packed skin's sources")
+class SkinnedDialogs(SkinTest):
+    """The windows that the toolkit and the engine make for the program: one frame, the skin's,
+    with the caption and the caption buttons their hints allow; keys and clicks reach them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.skin = StoredSkin(SKIN_SOURCES)
+        cls.session = cls.enterClassContext(Session(wm=True))
+        cls.server = cls.enterClassContext(LabServer(routes={
+            "/secret": secret,
+            "/popup": Response(POPUP),
+            "/files/report.txt": Response(b"report\n", content_type="application/octet-stream",
+                                          headers={"Content-Disposition":
+                                                   'attachment; filename="report.txt"'}),
+        }))
+        cls.app = cls.session.start_program(report_host=cls.server.host)
+        wait_loaded(cls.app)
+        cls.app.wait_for(framed("Form_Main"), message="the main window skinned")
+        cls.main_wid = cls.main_window(cls)
+
+    def setUp(self):
+        self.known = {w for w, _ in self.session.windows()}
+
+    def adopted(self, title):
+        """The probe's account of the skinned window with this caption, once framed."""
+        def check(st):
+            found = [w for w in manager(st)["windows"] if w["caption"] == title and w["framed"]]
+            return found[-1] if found else None
+        return self.app.wait_for(check, message=f"{title!r} skinned")
+
+    def open(self, title, *, command=None, keys=()):
+        mark = len(self.server.requests)
+        if command:
+            self.server.command(command)
+        if keys:
+            self.session.key(*keys)
+        wid = new_windows(self.session, self.known, title)[0][0]
+        return wid, mark
+
+    def assert_skinned(self, wid, title, buttons=("close",), face=True):
+        """No window-manager frame; the skin's title bar, border and caption buttons inside."""
+        info = self.adopted(title)
+        self.assertEqual(self.session.frame_extents(wid), (0, 0, 0, 0), title)
+        self.assertEqual(info["insets"], info["skinInsets"])
+        self.assertEqual([b["kind"] for b in info["captionButtons"]], list(buttons), title)
+        left, top, _, _ = info["insets"]
+        x, y, w, h = wait_until(lambda: (lambda g: g if g[2] > 1 else None)(
+            self.session.geometry(wid)), 10, message="the window placed")
+        tw, th, image = self.skin.bitmap("title", "active")
+        row = self.skin.title_height - 3
+        # Left of the caption buttons, right of a short caption.
+        at = min(b["x"] for b in info["captionButtons"]) - 6
+        self.assertTrue(near(self.pixel(x + at, y + row), image(tw // 2, row * th // self.skin.title_height)),
+                        f"{title}: title bar pixel {self.pixel(x + at, y + row)}")
+        bw, bh, border = self.skin.bitmap("border", "active")
+        self.assertTrue(near(self.pixel(x, y + h // 2), border(0, bh // 2)),
+                        f"{title}: border pixel {self.pixel(x, y + h // 2)}")
+        if face:
+            self.assertTrue(near(self.pixel(x + left + 1, y + top + 1), self.skin.face),
+                            f"{title}: background {self.pixel(x + left + 1, y + top + 1)}")
+        return info, (x, y, w, h)
+
+    def press(self, info, kind):
+        b = next(b for b in info["captionButtons"] if b["kind"] == kind)
+        self.session.click(b["rootX"] + b["width"] // 2, b["rootY"] + b["height"] // 2)
+
+    def test_1_page_message_boxes(self):
+        # alert: answered by the skin's close button.
+        wid, mark = self.open("Telvane", command="alert")
+        info, _ = self.assert_skinned(wid, "Telvane")
+        self.shot("alert", wid)
+        self.press(info, "close")
+        self.assertEqual(self.server.wait_answer("alert", mark), "returned")
+        gone(self.session, wid)
+        # confirm: Esc answers it as the window manager's close would.
+        wid, mark = self.open("Telvane", command="confirm")
+        self.assert_skinned(wid, "Telvane")
+        self.session.key("Escape")
+        self.assertEqual(self.server.wait_answer("confirm", mark), "false")
+        gone(self.session, wid)
+        # prompt: typing reaches its field, its context menu gets the skin's menu frame, Enter
+        # answers.
+        wid, mark = self.open("Telvane", command="prompt")
+        self.assert_skinned(wid, "Telvane")
+        menus = manager(self.app.probe())["menusFramed"]
+        self.session.key("shift+F10")
+        self.app.wait_for(lambda st: manager(st)["menusFramed"] > menus,
+                          message="the field's context menu framed")
+        self.shot("prompt-menu")
+        self.session.key("Escape")
+        self.session.key("ctrl+a", "m", "e", "Return")
+        self.assertEqual(self.server.wait_answer("prompt", mark), "me")
+        gone(self.session, wid)
+
+    def test_2_leave_page_question(self):
+        mark = len(self.server.requests)
+        self.server.command("guard")
+        self.server.wait_answer("guard", mark)
+        # A page may ask only once the user has worked in it.
+        self.server.command("focus")
+        self.server.wait_answer("focus", mark)
+        self.session.key("x")
+        wid, _ = self.open("Telvane", command="goto /popup")
+        self.assert_skinned(wid, "Telvane")
+        self.shot("leave-page", wid)
+        self.session.key("Escape")  # stay
+        gone(self.session, wid)
+        self.assertTrue(self.app.probe().component("Form_Main", "WebBrowser")["uri"].endswith("/Vantrel"))
+        mark = len(self.server.requests)
+        self.server.command("unguard")
+        self.server.wait_answer("unguard", mark)
+
+    def test_3_login_dialog(self):
+        wid, _ = self.open("Authentication Required", command="goto /secret")
+        self.assert_skinned(wid, "Authentication Required")
+        self.shot("login", wid)
+        self.session.key("c", "l", "e", "r", "k", "Tab", "s", "3", "c", "r", "e", "t", "Return")
+        wait_loaded(self.app, path="/secret", title="Inside")
+        gone(self.session, wid)
+        self.server.command("")  # the lab page is gone; go back to it for the next tests
+        self.session.key("alt+Left")
+        wait_loaded(self.app, path="/Vantrel")
+
+    def test_4_print_dialog_resizes_from_the_skin_frame(self):
+        wid, _ = self.open("Print", keys=("ctrl+p",))
+        info, (x, y, w, h) = self.assert_skinned(wid, "Print", face=False)
+        self.shot("print", wid)
+        # Wider by the right border of the skin's frame...
+        self.session.xdotool("mousemove", "--sync", x + w - 1, y + h // 2)
+        self.session.xdotool("mousedown", 1)
+        for step in range(1, 6):
+            self.session.xdotool("mousemove", "--sync", x + w - 1 + 10 * step, y + h // 2)
+        self.session.xdotool("mouseup", 1)
+        wider = wait_until(lambda: (lambda g: g if g[2] > w else None)(self.session.geometry(wid)),
+                           10, message="the print dialog wider")
+        self.assertEqual(wider[3], h)
+        # ...and never narrower than its content allows.
+        self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1, y + h // 2)
+        self.session.xdotool("mousedown", 1)
+        for step in range(1, 6):
+            self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 200 * step, y + h // 2)
+        self.session.xdotool("mouseup", 1)
+        narrow = wait_until(lambda: (lambda g: g if g[2] < wider[2] else None)(self.session.geometry(wid)),
+                            10, message="the print dialog narrower")
+        self.assertGreaterEqual(narrow[2], w - 60, "its minimum width holds")
+        self.session.key("Escape")
+        gone(self.session, wid)
+
+    def test_5_find_and_save_dialogs(self):
+        wid, _ = self.open("Find", keys=("ctrl+f",))
+        self.assert_skinned(wid, "Find")
+        self.session.key("V", "a", "n")
+        self.session.key("Escape")
+        gone(self.session, wid)
+        wid, _ = self.open("Save As", command="goto /files/report.txt")
+        self.assert_skinned(wid, "Save As", face=False)
+        self.shot("save-as", wid)
+        self.session.key("Escape")
+        gone(self.session, wid)
+
+    def test_6_page_window_maximises_and_closes_by_the_skin(self):
+        web = self.app.probe().component("Form_Main", "WebBrowser")
+        self.session.click(web["x"] + 100, web["y"] + 50)
+        wid = new_windows(self.session, self.known, "Report window")[0][0]
+        info, _ = self.assert_skinned(wid, "Report window", buttons=("close", "maximize", "minimize"),
+                                      face=False)
+        self.press(info, "maximize")
+        wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in self.session.net_wm_state(wid), 10,
+                   message="the page's window maximised")
+        info = self.app.wait_for(lambda st: next(
+            (w for w in manager(st)["windows"] if w["caption"] == "Report window"
+             and [b["kind"] for b in w["captionButtons"]] == ["close", "restore", "minimize"]), None),
+            message="restore in place of maximise")
+        self.shot("page-window", wid)
+        self.press(info, "close")
+        gone(self.session, wid)
 
 
 if __name__ == "__main__":
