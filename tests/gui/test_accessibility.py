@@ -10,10 +10,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from harness import Session, wait_until  # noqa: E402
-from reportserver import ReportServer  # noqa: E402
+from reportserver import ReportServer, Response  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import GLib  # noqa: E402
+
+# A page whose top-left corner asks with an alert when clicked, and says when it returned.
+PAGE = """<!DOCTYPE html><title>Vantrel test page</title>
+<div id="ask" style="position: fixed; left: 0; top: 0; width: 300px; height: 100px"
+  onclick="alert('Hello'); fetch('/answered')"></div>"""
 
 CLOCK = re.compile(r"^\d{4}年\d{1,2}月\d{1,2}日 \d\d:\d\d:\d\d$")
 
@@ -30,7 +35,7 @@ class Accessibility(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
-        cls.server = cls.enterClassContext(ReportServer())
+        cls.server = cls.enterClassContext(ReportServer({"/Vantrel": Response(PAGE)}))
         cls.app = cls.session.start_program(report_host=cls.server.host, env={"NO_AT_BRIDGE": "0"})
         cls.app.wait_for(lambda st: st.form("Form_Main", visible=True))
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
@@ -48,6 +53,22 @@ class Accessibility(unittest.TestCase):
             if acc.getRole() == role and (name is None or acc.name == name):
                 return acc
         return None
+
+    def test_a_page_message_box_names_the_skin_s_close_button(self):
+        web = self.app.wait_for(lambda st: (lambda w: w if w and not w["loading"] else None)(
+            st.component("Form_Main", "WebBrowser")), message="the page")
+        self.session.click(web["x"] + 150, web["y"] + 50)
+        # The alert is a window of its own: look among the top-level windows only.
+        alert = wait_until(lambda: next(
+            (a for a in (self.root.getChildAtIndex(i) for i in range(self.root.childCount))
+             if a and a.getRole() == pyatspi.ROLE_ALERT), None), 20,
+            message="the page's alert on the accessibility bus")
+        buttons = wait_until(lambda: {a.name: a for a in walk(alert)
+                                      if a.getRole() == pyatspi.ROLE_PUSH_BUTTON}, 20,
+                             message="its buttons")
+        self.assertEqual(set(buttons), {"OK", "Close"}, "its own button and the skin's")
+        buttons["Close"].queryAction().doAction(0)
+        self.server.wait_for_request("/answered")
 
     def test_main_window_is_a_frame_named_telvane(self):
         frame = wait_until(lambda: self.find(pyatspi.ROLE_FRAME, "Telvane"), 20)

@@ -141,6 +141,7 @@ class BrowserDownloads(unittest.TestCase):
         self.session.key("Return")
         gone(self.session, chooser)
         progress = new_windows(self.session, {self.main}, text("File Download"))[0][0]
+        self.assertEqual(self.session.frame_extents(progress), (0, 0, 0, 0), "the skin's frame only")
         self.assertFalse(os.path.exists(os.path.join(self.home, "big.bin")),
                          "the chosen name is filled only when the data is complete")
         gone(self.session, progress, 60)
@@ -159,6 +160,7 @@ class BrowserDownloads(unittest.TestCase):
         self.breaking.release.set()  # the connection breaks off mid-file
         self.wait_idle()
         message = new_windows(self.session, {self.main}, text("File Download"))[0][0]
+        self.assertEqual(self.session.frame_extents(message), (0, 0, 0, 0), "the skin's frame only")
         self.assertFalse(os.path.exists(os.path.join(self.home, "broken.bin")))
         self.assertEqual(self.partial_files(), [])
         self.session.key("Return")

@@ -109,6 +109,8 @@ class OlderSkin(OlderSkinProgram):
         self.assertFalse(state.form("Form_Main")["visible"])
         windows = wait_until(lambda: self.session.windows("Telvane"), 20, message="its window")
         self.assertEqual(len(windows), 1, "only the message is on screen")
+        self.assertNotEqual(self.session.frame_extents(windows[0][0]), (0, 0, 0, 0),
+                            "the message keeps the window manager's frame")
         self.shot("older-skin-message", windows[0][0])
         self.session.key("Return")
         self.assert_system_look()
