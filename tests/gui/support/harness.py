@@ -142,6 +142,15 @@ class Program:
 
         return wait_until(fresh, timeout, 0.02, "the program's state")
 
+    def picture(self, path, form="Form_Main"):
+        """A PNG of the form as the program draws it (where the screen cannot be photographed)."""
+        if os.path.exists(path):
+            os.remove(path)
+        with open(self.probe_path + ".picture", "w", encoding="utf-8") as f:
+            f.write(f"{form}\n{path}\n")
+        self.probe()
+        return wait_until(lambda: os.path.exists(path) and path, 10, message=f"a picture of {form}")
+
     def wait_for(self, predicate, timeout=20.0, message="program state"):
         """Probes until predicate(state) is true; returns predicate's value."""
         return wait_until(lambda: predicate(self.probe()), timeout, 0.1, message)
