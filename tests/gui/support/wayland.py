@@ -37,6 +37,30 @@ focus_follows_mouse no
 """
 
 
+def private_bus():
+    """A session bus of its own for a program that must not be found by the other tests' ones
+    (the compositor, an input method): the daemon, and its address."""
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=dies_with_test())
+    address = daemon.stdout.readline().decode().strip()
+    daemon.stdout.close()
+    if not address:
+        daemon.kill()
+        raise RuntimeError("the private session bus did not start")
+    return daemon, address
+
+
+def end(proc):
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class WaylandSession(Session):
     """What both compositors share: the scratch folders, the compositor's process and socket,
     the program's environment."""
@@ -91,12 +115,7 @@ class WaylandSession(Session):
 
     def __exit__(self, *exc):
         super().__exit__(*exc)
-        if self.compositor and self.compositor.poll() is None:
-            self.compositor.terminate()
-            try:
-                self.compositor.wait(5)
-            except subprocess.TimeoutExpired:
-                self.compositor.kill()
+        end(self.compositor)
         if self.comp_log:
             self.comp_log.close()
         if self.comp:
@@ -191,6 +210,10 @@ class SwaySession(WaylandSession):
             subprocess.run(["wtype", *args], env=self.env(), check=True, timeout=10)
             time.sleep(0.05)
 
+    def wtype(self, *args):
+        """One run of wtype with the arguments: one virtual keyboard for all its keys."""
+        subprocess.run(["wtype", *args], env=self.env(), check=True, timeout=30)
+
     def click(self, x, y):
         """The pointer to (x, y) of the output, then a left click."""
         self.pointer.click(x, y)
@@ -214,12 +237,7 @@ class MutterSession(WaylandSession):
         self.at = None
 
     def _start(self):
-        self.bus_daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=dies_with_test())
-        address = self.bus_daemon.stdout.readline().decode().strip()
-        if not address:
-            raise RuntimeError("the compositor's session bus did not start")
+        self.bus_daemon, address = private_bus()
 
         self._start_compositor(
             lambda comp: ["mutter", "--headless", "--wayland", "--no-x11", "--wayland-display",
@@ -251,10 +269,7 @@ class MutterSession(WaylandSession):
             except GLib.Error:
                 pass
         super().__exit__(*exc)
-        if self.bus_daemon and self.bus_daemon.poll() is None:
-            self.bus_daemon.terminate()
-            self.bus_daemon.wait(5)
-            self.bus_daemon.stdout.close()
+        end(self.bus_daemon)
 
     def _call(self, path, interface, method, args=None):
         reply = self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method,
