@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from test_browser_support import LabServer, wait_loaded  # noqa: E402
 from test_input_method import PROFILE, ZHONGGUO  # noqa: E402
-from harness import Timeout, dies_with_test, wait_until  # noqa: E402
-from wayland import MutterSession, SwaySession, end, private_bus  # noqa: E402
+from harness import Timeout, dies_with_test, end_process, wait_until  # noqa: E402
+from wayland import MutterSession, SwaySession, private_bus  # noqa: E402
 
 SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
 
@@ -144,13 +144,13 @@ class Wayland(unittest.TestCase):
         with open(os.path.join(config, "profile"), "w") as f:
             f.write(PROFILE)
         bus, address = private_bus()
-        self.addCleanup(end, bus)
+        self.addCleanup(end_process, bus)
         env = s.env({"DBUS_SESSION_BUS_ADDRESS": address})
         fcitx = subprocess.Popen(
             ["fcitx5", "--disable=cloudpinyin,notificationitem,kimpanel,xim,xcb,dbusfrontend,"
              "fcitx4frontend,ibusfrontend"], env=env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, preexec_fn=dies_with_test())
-        self.addCleanup(end, fcitx)
+        self.addCleanup(end_process, fcitx)
         server = self.enterContext(LabServer("ime.html"))
         app = s.start_program(report_host=server.host)
         self.addCleanup(app.kill)

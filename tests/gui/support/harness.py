@@ -45,6 +45,17 @@ def dies_with_test(sig=signal.SIGTERM):
     return arm
 
 
+def end_process(proc):
+    """Asks a helper process of the session to end, and kills it when it will not."""
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 # A slower build (the sanitizers) stretches every deadline by this factor.
 TIMEOUT_SCALE = float(os.environ.get("TELVANE_TEST_TIMEOUT_SCALE", "1") or 1)
 
@@ -238,12 +249,7 @@ class Session:
         if not hasattr(self, "tmp"):
             return
         for proc in (self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+            end_process(proc)
         if self.disp:
             try:
                 self.disp.close()

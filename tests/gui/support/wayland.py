@@ -28,7 +28,7 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gio, GLib  # noqa: E402
 
-from harness import Session, dies_with_test, wait_until  # noqa: E402
+from harness import Session, dies_with_test, end_process, wait_until  # noqa: E402
 from wl_pointer import BTN_LEFT, VirtualPointer  # noqa: E402
 
 CONFIG = """output HEADLESS-1 resolution 1280x1024 position 0 0
@@ -49,16 +49,6 @@ def private_bus():
         daemon.kill()
         raise RuntimeError("the private session bus did not start")
     return daemon, address
-
-
-def end(proc):
-    if proc and proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 class WaylandSession(Session):
@@ -115,7 +105,7 @@ class WaylandSession(Session):
 
     def __exit__(self, *exc):
         super().__exit__(*exc)
-        end(self.compositor)
+        end_process(self.compositor)
         if self.comp_log:
             self.comp_log.close()
         if self.comp:
@@ -269,7 +259,7 @@ class MutterSession(WaylandSession):
             except GLib.Error:
                 pass
         super().__exit__(*exc)
-        end(self.bus_daemon)
+        end_process(self.bus_daemon)
 
     def _call(self, path, interface, method, args=None):
         reply = self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method,
