@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +81,39 @@ void Describe(const TComponent* c, std::string& out) {
     out += w.Take();
 }
 
+// A picture of a form as the program draws it, for a window system whose screen a test cannot
+// photograph (a compositor that shows its screen only through a stream).
+void DrawPicture(const std::string& probe) {
+    std::string request = probe + ".picture";
+    gchar* text = nullptr;
+    if (!g_file_get_contents(request.c_str(), &text, nullptr, nullptr)) return;
+    std::remove(request.c_str());
+    std::istringstream in(text);
+    g_free(text);
+    std::string name, out;
+    std::getline(in, name);
+    std::getline(in, out);
+    for (TForm* f : TForm::AllForms()) {
+        GtkWidget* w = GTK_WIDGET(f->Window());
+        if (f->Name() != name || !gtk_widget_get_realized(w)) continue;
+        cairo_surface_t* s =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(w),
+                                       gtk_widget_get_allocated_height(w));
+        cairo_t* cr = cairo_create(s);
+        gtk_widget_draw(w, cr);
+        cairo_destroy(cr);
+        std::string tmp = out + ".tmp";
+        if (cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS)
+            std::rename(tmp.c_str(), out.c_str());
+        cairo_surface_destroy(s);
+        return;
+    }
+}
+
 gboolean WriteProbe(gpointer) {
     const char* path = std::getenv("TELVANE_TEST_PROBE");
     if (!path) return G_SOURCE_CONTINUE;
+    DrawPicture(path);
     std::string json = "{\"forms\":[";
     bool firstForm = true;
     for (TForm* f : TForm::AllForms()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace telvane::ui {
 
@@ -571,14 +572,27 @@ void TForm::Describe(ProbeWriter& w) const {
     w.Field("caption", caption_);
     GtkWidget* wd = Widget();
     int x = 0, y = 0, width = 0, height = 0;
+    std::string pointerAt;
     if (gtk_widget_get_realized(wd)) {
         GdkWindow* gw = gtk_widget_get_window(wd);
         gdk_window_get_origin(gw, &x, &y);
         width = gdk_window_get_width(gw);
         height = gdk_window_get_height(gw);
+        // Where the pointer is in the window while it is over it: on Wayland the only way a
+        // test learns where the compositor put the window.
+        GdkDevice* pointer =
+            gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(wd)));
+        GdkWindow* under =
+            pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
+        int px = 0, py = 0;
+        if (under && gdk_window_get_toplevel(under) == gw) {
+            gdk_window_get_device_position(gw, pointer, &px, &py, nullptr);
+            pointerAt = "[" + std::to_string(px) + "," + std::to_string(py) + "]";
+        }
     }
     w.Field("x", (long long)x);
     w.Field("y", (long long)y);
+    if (!pointerAt.empty()) w.Raw("pointer", pointerAt);
     w.Field("width", (long long)width);
     w.Field("height", (long long)height);
     w.Field("visible", gtk_widget_get_visible(wd) != FALSE);

@@ -1,9 +1,17 @@
 #!/usr/bin/python3
-"""The program as a native Wayland client, under a headless sway: the page shown, one frame
-(the skin's; sway adds none to the floating window), the question on the compositor's close
-with Esc keeping the program and Tab then Return ending it with 0, the skin's close button under a
-real pointer, and the page's message box retitled as on X11. (sway keeps no maximised state for
-a floating window, so the skin's maximise button is not tried here.)"""
+"""The program as a native Wayland client, under two headless compositors.
+
+sway: the page shown, one frame (the skin's; sway adds none to the floating window), the
+question on the compositor's close with Esc keeping the program and Tab then Return ending it
+with 0, the skin's close button under a real pointer, and the page's message box retitled as on
+X11, and pinyin from fcitx5 as the compositor's input method (Space commits the first
+candidate, Enter the letters, with no form sent). (sway keeps no maximised state for a
+floating window, so maximising is tried under mutter.)
+
+mutter (GNOME's): the skin's restore, maximise and restore buttons under a real pointer, the
+window filling the monitor and back to its earlier size, the question from the skin's close
+button and from the compositor's (Alt+F4), Esc keeping the program, Tab then Return ending it."""
+import json
 import os
 import shutil
 import subprocess
@@ -13,8 +21,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from test_browser_support import LabServer, wait_loaded  # noqa: E402
-from harness import wait_until  # noqa: E402
-from wayland import SwaySession  # noqa: E402
+from test_input_method import PROFILE, ZHONGGUO  # noqa: E402
+from harness import Timeout, dies_with_test, end_process, wait_until  # noqa: E402
+from wayland import MutterSession, SwaySession, private_bus  # noqa: E402
 
 SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
 
@@ -124,6 +133,133 @@ class Wayland(unittest.TestCase):
         self.assertEqual(self.server.answers("alert", mark), [], "alert() waits for the user")
         self.session.command(f'[con_id={box["id"]}] kill')
         self.assertEqual(self.server.wait_answer("alert", mark), "returned")
+
+    @unittest.skipUnless(shutil.which("fcitx5"), "fcitx5 is needed")
+    def test_5_pinyin_through_the_compositor(self):
+        # fcitx5 as sway's input method, reached by GTK's own Wayland input method (the
+        # compositor's text input) with nothing set up: no other way in is left open to it.
+        s = self.session
+        config = os.path.join(s.home, ".config", "fcitx5")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "profile"), "w") as f:
+            f.write(PROFILE)
+        bus, address = private_bus()
+        self.addCleanup(end_process, bus)
+        env = s.env({"DBUS_SESSION_BUS_ADDRESS": address})
+        fcitx = subprocess.Popen(
+            ["fcitx5", "--disable=cloudpinyin,notificationitem,kimpanel,xim,xcb,dbusfrontend,"
+             "fcitx4frontend,ibusfrontend"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=dies_with_test())
+        self.addCleanup(end_process, fcitx)
+        server = self.enterContext(LabServer("ime.html"))
+        app = s.start_program(report_host=server.host)
+        self.addCleanup(app.kill)
+        wait_loaded(app, 30, title="Input lab")
+
+        def pinyin_on():
+            subprocess.run(["fcitx5-remote", "-o"], env=env, check=True)
+            return subprocess.run(["fcitx5-remote"], env=env, capture_output=True,
+                                  text=True).stdout.strip() == "2"
+        for keys, text, caret in (("space", ZHONGGUO, 2), ("Return", "zhongguo", 8)):
+            with self.subTest(keys):
+                mark = server.mark()
+                server.command("focus input")
+                self.assertEqual(server.wait_answer("focus", mark), "input")
+                # Pinyin on for the field once the compositor has told the input method of it.
+                wait_until(pinyin_on, 20, interval=0.2, message="pinyin active in the page")
+                # One keyboard for the whole composition: sway ends the text input's session at
+                # each new keyboard (which commits what is composed), and the first key after
+                # the switch may still meet the old one, so an arrow, harmless, goes first.
+                s.wtype("-s", "300", "-k", "Right", "-s", "400", "-d", "60", "zhongguo",
+                        "-s", "300", "-k", keys)
+                expected = {"text": text, "caret": caret, "submits": 0}
+
+                def state():
+                    mark = server.mark()
+                    server.command("state input")
+                    return json.loads(server.wait_answer("state", mark))
+                seen = []
+                try:
+                    wait_until(lambda: seen.append(state()) or seen[-1] == expected, 10,
+                               message=f"{text!r} in the input")
+                except Timeout:
+                    self.assertEqual(seen[-1], expected)
+
+
+@unittest.skipUnless(shutil.which("mutter"), "mutter is needed")
+class Mutter(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = cls.enterClassContext(MutterSession(width=1600, height=1000))
+        cls.server = cls.enterClassContext(LabServer())
+
+    def press(self, app, kind):
+        """The skin's caption button of the kind, under the pointer, pressed. mutter tells no
+        one where it put the window: the pointer at the monitor's middle (inside any placing of
+        the window on it) and the program's own reading of it there give the window's corner."""
+        s = self.session
+        middle = (s.width // 2, s.height // 2)
+
+        def hot():
+            s.move(*middle)
+            at = app.probe().form("Form_Main").get("pointer")
+            if not at:
+                return None
+            b = next(b for b in skinned(app.probe(), "Form_Main")["captionButtons"]
+                     if b["kind"] == kind)
+            s.move(middle[0] - at[0] + b["x"] + b["width"] // 2,
+                   middle[1] - at[1] + b["y"] + b["height"] // 2)
+            return next(b for b in skinned(app.probe(), "Form_Main")["captionButtons"]
+                        if b["kind"] == kind)["look"] == "hot"
+        wait_until(hot, 20, interval=0.3, message=f"the {kind} button hot under the pointer")
+        s.click()
+
+    def window(self, app, state):
+        f = app.wait_for(lambda st: st.form("Form_Main", state=state), 20, f"the window {state}")
+        return f["width"], f["height"]
+
+    def picture(self, app, name, size, form="Form_Main"):
+        path = app.picture(os.path.join(SHOTS or self.session.tmp, f"wayland-mutter-{name}.png"),
+                           form)
+        with open(path, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")),
+                         size, "the picture is the whole window")
+
+    def test_maximise_restore_and_close(self):
+        s = self.session
+        # mutter runs with no X server at all: whatever shows is a Wayland client.
+        app = s.start_program(report_host=self.server.host)
+        self.addCleanup(app.kill)
+        wait_loaded(app, 30, path="/Vantrel", title="Browser lab", errorPage="")
+        monitor = (s.width, s.height)
+        # The layout starts the window maximised.
+        self.assertEqual(self.window(app, "maximized"), monitor)
+        self.press(app, "restore")
+        earlier = self.window(app, "normal")
+        self.assertLess(earlier[0] * earlier[1], s.width * s.height * 0.8)
+        self.picture(app, "restored", earlier)
+        self.press(app, "maximize")
+        self.assertEqual(self.window(app, "maximized"), monitor, "the monitor filled")
+        self.picture(app, "maximized", monitor)
+        self.press(app, "restore")
+        self.assertEqual(self.window(app, "normal"), earlier, "back to the earlier size")
+
+        def question():
+            return app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, active=True),
+                                20, "the question, focused")
+        self.press(app, "close")
+        box = question()
+        self.picture(app, "question", (box["width"], box["height"]), form="Form_MessageBox")
+        s.key("Escape")
+        app.wait_for(lambda st: st.form("Form_MessageBox") is None
+                     and st.form("Form_Main", active=True), 20, "the question gone")
+        self.assertTrue(app.running())
+        s.key("alt+F4")
+        question()
+        s.key("Tab", "Return")
+        self.assertEqual(app.wait_exit(), 0, app.stderr())
 
 
 if __name__ == "__main__":

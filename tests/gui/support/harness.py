@@ -45,6 +45,17 @@ def dies_with_test(sig=signal.SIGTERM):
     return arm
 
 
+def end_process(proc):
+    """Asks a helper process of the session to end, and kills it when it will not."""
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 # A slower build (the sanitizers) stretches every deadline by this factor.
 TIMEOUT_SCALE = float(os.environ.get("TELVANE_TEST_TIMEOUT_SCALE", "1") or 1)
 
@@ -142,6 +153,15 @@ class Program:
 
         return wait_until(fresh, timeout, 0.02, "the program's state")
 
+    def picture(self, path, form="Form_Main"):
+        """A PNG of the form as the program draws it (where the screen cannot be photographed)."""
+        if os.path.exists(path):
+            os.remove(path)
+        with open(self.probe_path + ".picture", "w", encoding="utf-8") as f:
+            f.write(f"{form}\n{path}\n")
+        self.probe()
+        return wait_until(lambda: os.path.exists(path) and path, 10, message=f"a picture of {form}")
+
     def wait_for(self, predicate, timeout=20.0, message="program state"):
         """Probes until predicate(state) is true; returns predicate's value."""
         return wait_until(lambda: predicate(self.probe()), timeout, 0.1, message)
@@ -229,12 +249,7 @@ class Session:
         if not hasattr(self, "tmp"):
             return
         for proc in (self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+            end_process(proc)
         if self.disp:
             try:
                 self.disp.close()
