@@ -130,6 +130,11 @@ class Wayland(unittest.TestCase):
         boxes = self.session.wait_window("Telvane", count=2)
         box = next(v for v in boxes if v["id"] != main["id"])
         self.assertEqual(box["name"], "Telvane", "retitled from the control's own caption")
+        # The page's message box wears the skin's frame as the main window does: one frame.
+        box = wait_until(lambda: next((v for v in self.session.wait_window("Telvane", count=2)
+                                       if v["id"] != main["id"] and v["border"] == "csd"), None),
+                         10, message="the message box with the skin's frame only")
+        self.shot("alert")
         self.assertEqual(self.server.answers("alert", mark), [], "alert() waits for the user")
         self.session.command(f'[con_id={box["id"]}] kill')
         self.assertEqual(self.server.wait_answer("alert", mark), "returned")
