@@ -415,7 +415,10 @@ class SkinnedDialogs(SkinTest):
     def test_1_page_message_boxes(self):
         # alert: answered by the skin's close button.
         wid, mark = self.open("Telvane", command="alert")
-        info, _ = self.assert_skinned(wid, "Telvane")
+        info, (x, y, w, h) = self.assert_skinned(wid, "Telvane")
+        mx, my, mw, mh = self.session.geometry(self.main_wid)
+        self.assertLessEqual(abs((x + w // 2) - (mx + mw // 2)), 2, "centred on the main window")
+        self.assertLessEqual(abs((y + h // 2) - (my + mh // 2)), 2, "centred on the main window")
         self.shot("alert", wid)
         self.press(info, "close")
         self.assertEqual(self.server.wait_answer("alert", mark), "returned")
