@@ -474,8 +474,16 @@ class SkinnedDialogs(SkinTest):
 
     def test_4_print_dialog_resizes_from_the_skin_frame(self):
         wid, _ = self.open("Print", keys=("ctrl+p",))
-        info, (x, y, w, h) = self.assert_skinned(wid, "Print", face=False)
+        info, (x0, y0, w, h) = self.assert_skinned(wid, "Print", face=False)
         self.shot("print", wid)
+        # It moves by its title bar...
+        self.session.xdotool("mousemove", "--sync", x0 + 100, y0 + 10)
+        self.session.xdotool("mousedown", 1)
+        for step in range(1, 6):
+            self.session.xdotool("mousemove", "--sync", x0 + 100 - 8 * step, y0 + 10 + 6 * step)
+        self.session.xdotool("mouseup", 1)
+        x, y, _, _ = wait_until(lambda: (lambda g: g if (g[0], g[1]) == (x0 - 40, y0 + 30) else None)(
+            self.session.geometry(wid)), 10, message="the print dialog moved")
         # Wider by the right border of the skin's frame...
         self.session.xdotool("mousemove", "--sync", x + w - 1, y + h // 2)
         self.session.xdotool("mousedown", 1)
@@ -489,7 +497,7 @@ class SkinnedDialogs(SkinTest):
         self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1, y + h // 2)
         self.session.xdotool("mousedown", 1)
         for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 200 * step, y + h // 2)
+            self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 120 * step, y + h // 2)
         self.session.xdotool("mouseup", 1)
         narrow = wait_until(lambda: (lambda g: g if g[2] < wider[2] else None)(self.session.geometry(wid)),
                             10, message="the print dialog narrower")
