@@ -130,7 +130,10 @@ gboolean WriteProbe(gpointer) {
         }
         comps += "]";
         form.pop_back();
-        json += form + ",\"components\":" + comps + "}";
+        json += form;
+        json += ",\"components\":";
+        json += comps;
+        json += "}";
     }
     json += "],\"sessionJoined\":";
     json += Application && Application->SessionJoined() ? "true}" : "false}";

@@ -94,6 +94,7 @@ void Entry::StandOver(GtkWindow* to) {
 // held first.
 void CloseDialogs(const std::vector<GtkWidget*>& list) {
     std::vector<telvane::ui::GObjectPtr<GtkWidget>> held;
+    held.reserve(list.size());
     for (GtkWidget* w : list)
         held.emplace_back(GTK_WIDGET(g_object_ref(w)));
     for (auto& w : held)

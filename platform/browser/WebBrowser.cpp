@@ -11,6 +11,7 @@
 
 #include <glib/gi18n-lib.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -212,7 +213,7 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     w.Raw("pageDialogs", PageDialogs::Describe());
     w.Field("dialogsStopped", host_->Dialogs().Stopped());
     w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view_)) != FALSE);
-    w.Field("zoom", (long long)(webkit_web_view_get_zoom_level(view_) * 100 + 0.5));
+    w.Field("zoom", (long long)std::lround(webkit_web_view_get_zoom_level(view_) * 100));
     w.Field("border", border_);
     GtkAllocation a;
     gtk_widget_get_allocation(GTK_WIDGET(view_), &a);

@@ -623,8 +623,8 @@ void SkinnedWindow::Describe(ui::ProbeWriter& w) const {
         b.Field("y", (long long)buttons[i].rect.y);
         b.Field("width", (long long)buttons[i].rect.width);
         b.Field("height", (long long)buttons[i].rect.height);
-        b.Field("rootX", (long long)(ox + buttons[i].rect.x));
-        b.Field("rootY", (long long)(oy + buttons[i].rect.y));
+        b.Field("rootX", (long long)ox + buttons[i].rect.x);
+        b.Field("rootY", (long long)oy + buttons[i].rect.y);
         b.Field("look", std::string(looks[LookOf(int(i))]));
         list += (i ? "," : "") + b.Take();
     }

@@ -86,9 +86,7 @@ static void measure(TvAlignBox* box, GtkOrientation o, int* minimum, int* natura
         int extent = o == GTK_ORIENTATION_HORIZONTAL ? c.bounds.width : c.bounds.height;
         if (along)
             stacked += MAX(cmin, extent);
-        else if (c.align == TV_ALIGN_CLIENT)
-            widest = MAX(widest, cmin);
-        else if (c.align == TV_ALIGN_NONE)
+        else if (c.align == TV_ALIGN_CLIENT || c.align == TV_ALIGN_NONE)
             widest = MAX(widest, cmin);
     }
     *minimum = *natural = fixed + stacked + widest;

@@ -361,6 +361,7 @@ DialogControl* TForm::FocusedDialogControl() const {
 namespace {
 std::vector<dialogkeys::Control> DialogModel(const std::vector<DialogControl*>& list) {
     std::vector<dialogkeys::Control> model;
+    model.reserve(list.size());
     for (DialogControl* d : list)
         model.push_back({d->IsPushButton(), d->CanTakeFocus(), d->IsDefault(), d->IsCancel(),
                          d->IsEnterButton()});
@@ -568,7 +569,8 @@ void TForm::InitializeFromResource(const char* resourcePath) {
 }
 
 void TForm::Describe(ProbeWriter& w) const {
-    TComponent::Describe(w);
+    // A window's place is its own on the screen, not one inside a parent as a control's.
+    TComponent::Describe(w); // NOLINT(bugprone-parent-virtual-call)
     w.Field("caption", caption_);
     GtkWidget* wd = Widget();
     int x = 0, y = 0, width = 0, height = 0;

@@ -51,10 +51,9 @@ Rgb SystemColor(int index) {
         return {255, 255, 255}; // highlight text
     case 15:
         return {236, 233, 216}; // button face
-    case 16:
-        return {172, 168, 153}; // button shadow
-    case 17:
-        return {172, 168, 153}; // grey text
+    case 16:                    // button shadow
+    case 17:                    // grey text
+        return {172, 168, 153};
     case 18:
         return {0, 0, 0}; // button text
     case 20:

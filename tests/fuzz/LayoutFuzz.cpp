@@ -16,22 +16,33 @@ public:
     using TComponent::TComponent;
     const char* ClassName() const override { return "TFuzzComponent"; }
     bool SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) override {
-        if (name == "Count") ctx.Int(v);
-        else if (name == "Text") ctx.String(v);
-        else if (name == "Flag") ctx.Bool(v);
-        else if (name == "Kind") ctx.Enum(v, {"kA", "kB"});
-        else if (name == "Items") ctx.StringList(v);
-        else if (name == "Data") ctx.Binary(v);
-        else if (name == "Set") ctx.Set(v);
-        else if (name == "OnEvent") ctx.HandlerOf<TNotifyEvent>(v);
-        else return TComponent::SetProperty(name, v, ctx);
+        if (name == "Count")
+            ctx.Int(v);
+        else if (name == "Text")
+            ctx.String(v);
+        else if (name == "Flag")
+            ctx.Bool(v);
+        else if (name == "Kind")
+            ctx.Enum(v, {"kA", "kB"});
+        else if (name == "Items")
+            ctx.StringList(v);
+        else if (name == "Data")
+            ctx.Binary(v);
+        else if (name == "Set")
+            ctx.Set(v);
+        else if (name == "OnEvent")
+            ctx.HandlerOf<TNotifyEvent>(v);
+        else
+            return TComponent::SetProperty(name, v, ctx);
         return true;
     }
 };
 
 class TFuzzRoot : public TFuzzComponent {
 public:
-    TFuzzRoot() : TFuzzComponent(nullptr) { RegisterHandler("Handler", TNotifyEvent([](TObject*) {})); }
+    TFuzzRoot() : TFuzzComponent(nullptr) {
+        RegisterHandler("Handler", TNotifyEvent([](TObject*) {}));
+    }
     const char* ClassName() const override { return "TFuzzRoot"; }
 };
 
@@ -45,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     TFuzzRoot root;
     try {
-        LoadLayoutText(&root, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.layout");
+        LoadLayoutText(&root, std::string_view(reinterpret_cast<const char*>(data), size),
+                       "fuzz.layout");
     } catch (const LayoutError&) {
     }
     return 0;
