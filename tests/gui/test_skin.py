@@ -361,6 +361,12 @@ class SkinnedDialogs(SkinTest):
                                           headers={"Content-Disposition":
                                                    'attachment; filename="report.txt"'}),
         }))
+        # As GNOME's settings have it: dialogs with their buttons in a title bar of their own,
+        # which the skin's title bar would sit above.
+        gtk = os.path.join(cls.session.home, ".config", "gtk-3.0")
+        os.makedirs(gtk, exist_ok=True)
+        with open(os.path.join(gtk, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-dialogs-use-header=true\n")
         cls.app = cls.session.start_program(report_host=cls.server.host)
         wait_loaded(cls.app)
         cls.app.wait_for(framed("Form_Main"), message="the main window skinned")
