@@ -49,14 +49,17 @@ G_DEFINE_TYPE(TvAccessibleArea, tv_accessible_area, GTK_TYPE_DRAWING_AREA)
 
 namespace {
 
-struct AreaAccessible {
+struct TvAccessibleAreaAccessible {
     GtkWidgetAccessible parent_instance;
 };
-struct AreaAccessibleClass {
+struct TvAccessibleAreaAccessibleClass {
     GtkWidgetAccessibleClass parent_class;
 };
 
-GType area_accessible_get_type();
+void action_init(AtkActionIface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(TvAccessibleAreaAccessible, area_accessible, GTK_TYPE_WIDGET_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, action_init))
 
 TvAccessibleArea* area_of(AtkObject* obj) {
     GtkWidget* w = gtk_accessible_get_widget(GTK_ACCESSIBLE(obj));
@@ -76,37 +79,23 @@ gint get_n_actions(AtkAction* action) {
     return area && area->slot.action ? 1 : 0;
 }
 
-void action_init(gpointer g_iface, gpointer) {
-    auto* iface = static_cast<AtkActionIface*>(g_iface);
+void action_init(AtkActionIface* iface) {
     iface->do_action = do_action;
     iface->get_n_actions = get_n_actions;
     iface->get_name = get_action_name;
 }
 
 void area_accessible_initialize(AtkObject* obj, gpointer data) {
-    ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)))->initialize(obj, data);
+    ATK_OBJECT_CLASS(area_accessible_parent_class)->initialize(obj, data);
     if (GTK_IS_WIDGET(data) && TV_IS_ACCESSIBLE_AREA(data))
         atk_object_set_role(obj, TV_ACCESSIBLE_AREA(data)->role);
 }
 
-void area_accessible_class_init(gpointer klass, gpointer) {
+void area_accessible_class_init(TvAccessibleAreaAccessibleClass* klass) {
     ATK_OBJECT_CLASS(klass)->initialize = area_accessible_initialize;
 }
 
-GType area_accessible_get_type() {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info{};
-        info.class_size = sizeof(AreaAccessibleClass);
-        info.class_init = area_accessible_class_init;
-        info.instance_size = sizeof(AreaAccessible);
-        type = g_type_register_static(GTK_TYPE_WIDGET_ACCESSIBLE, "TvAccessibleAreaAccessible",
-                                      &info, GTypeFlags(0));
-        GInterfaceInfo action{action_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
-    }
-    return type;
-}
+void area_accessible_init(TvAccessibleAreaAccessible*) {}
 
 } // namespace
 
@@ -135,45 +124,37 @@ void tv_accessible_area_set_action(TvAccessibleArea* area, TvAccessibleAction ac
 
 namespace {
 
-struct ButtonObject {
+struct TvAccessibleButton {
     AtkObject parent_instance;
     ActionSlot slot;
 };
-struct ButtonObjectClass {
+struct TvAccessibleButtonClass {
     AtkObjectClass parent_class;
 };
 
 gboolean button_do_action(AtkAction* a, gint i) {
-    auto* b = reinterpret_cast<ButtonObject*>(a);
+    auto* b = reinterpret_cast<TvAccessibleButton*>(a);
     if (i != 0 || !b->slot.action) return FALSE;
     RunLater(b, &b->slot);
     return TRUE;
 }
 
-void button_action_init(gpointer g_iface, gpointer) {
-    auto* iface = static_cast<AtkActionIface*>(g_iface);
+void button_action_init(AtkActionIface* iface) {
     iface->do_action = button_do_action;
     iface->get_n_actions = one_action;
     iface->get_name = get_action_name;
 }
 
-GType button_object_get_type() {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info{};
-        info.class_size = sizeof(ButtonObjectClass);
-        info.instance_size = sizeof(ButtonObject);
-        type = g_type_register_static(ATK_TYPE_OBJECT, "TvAccessibleButton", &info, GTypeFlags(0));
-        GInterfaceInfo action{button_action_init, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
-    }
-    return type;
-}
+G_DEFINE_TYPE_WITH_CODE(TvAccessibleButton, button_object, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, button_action_init))
+
+void button_object_class_init(TvAccessibleButtonClass*) {}
+void button_object_init(TvAccessibleButton*) {}
 
 } // namespace
 
 AtkObject* tv_accessible_button_new(const char* name, TvAccessibleAction action, gpointer data) {
-    auto* b = static_cast<ButtonObject*>(g_object_new(button_object_get_type(), nullptr));
+    auto* b = static_cast<TvAccessibleButton*>(g_object_new(button_object_get_type(), nullptr));
     b->slot = {action, data};
     atk_object_set_role(ATK_OBJECT(b), ATK_ROLE_PUSH_BUTTON);
     atk_object_set_name(ATK_OBJECT(b), name);
@@ -182,5 +163,5 @@ AtkObject* tv_accessible_button_new(const char* name, TvAccessibleAction action,
 
 void tv_accessible_button_disarm(AtkObject* button) {
     if (G_TYPE_CHECK_INSTANCE_TYPE(button, button_object_get_type()))
-        reinterpret_cast<ButtonObject*>(button)->slot = {};
+        reinterpret_cast<TvAccessibleButton*>(button)->slot = {};
 }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include <span>
 #include <vector>
 
 namespace {
@@ -16,8 +17,8 @@ struct Child {
 
 struct _TvAlignBox {
     GtkContainer parent_instance;
-    std::vector<Child>* children;
-    int inset[4]; // left, top, right, bottom
+    GArray* children; // Child, in stacking order
+    int inset[4];     // left, top, right, bottom
     gboolean has_background;
     GdkRGBA background;
     TvAlignBoxPaintFunc painter;
@@ -28,14 +29,19 @@ struct _TvAlignBox {
 
 G_DEFINE_TYPE(TvAlignBox, tv_align_box, GTK_TYPE_CONTAINER)
 
+// The children as a range (the array's storage moves when it grows: no pointer outlives a change).
+static std::span<Child> children_of(TvAlignBox* box) {
+    return {reinterpret_cast<Child*>(box->children->data), box->children->len};
+}
+
 static Child* find_child(TvAlignBox* box, GtkWidget* w) {
-    for (auto& c : *box->children)
+    for (auto& c : children_of(box))
         if (c.widget == w) return &c;
     return nullptr;
 }
 
 static void tv_align_box_init(TvAlignBox* box) {
-    box->children = new std::vector<Child>();
+    box->children = g_array_new(FALSE, FALSE, sizeof(Child));
     gtk_widget_set_has_window(GTK_WIDGET(box), TRUE);
     gtk_widget_set_redraw_on_allocate(GTK_WIDGET(box), FALSE);
 }
@@ -43,8 +49,7 @@ static void tv_align_box_init(TvAlignBox* box) {
 static void tv_align_box_finalize(GObject* obj) {
     TvAlignBox* box = TV_ALIGN_BOX(obj);
     if (box->extras) g_ptr_array_unref(box->extras);
-    delete box->children;
-    box->children = nullptr;
+    g_array_unref(box->children);
     G_OBJECT_CLASS(tv_align_box_parent_class)->finalize(obj);
 }
 
@@ -73,7 +78,7 @@ static void measure(TvAlignBox* box, GtkOrientation o, int* minimum, int* natura
     int fixed = o == GTK_ORIENTATION_HORIZONTAL ? box->inset[0] + box->inset[2]
                                                 : box->inset[1] + box->inset[3];
     int stacked = 0, widest = 0;
-    for (auto& c : *box->children) {
+    for (auto& c : children_of(box)) {
         if (!gtk_widget_get_visible(c.widget)) continue;
         int cmin = 0, cnat = 0;
         if (o == GTK_ORIENTATION_HORIZONTAL)
@@ -100,7 +105,7 @@ static void measure_content(TvAlignBox* box, GtkOrientation o, int for_size, int
     int fixed = horizontal ? box->inset[0] + box->inset[2] : box->inset[1] + box->inset[3];
     int across = horizontal ? box->inset[1] + box->inset[3] : box->inset[0] + box->inset[2];
     int lo = 0, hi = 0;
-    for (auto& c : *box->children) {
+    for (auto& c : children_of(box)) {
         if (c.align != TV_ALIGN_CLIENT || !gtk_widget_get_visible(c.widget)) continue;
         int cmin = 0, cnat = 0;
         if (for_size < 0 && horizontal)
@@ -157,7 +162,7 @@ static void tv_align_box_get_preferred_width_for_height(GtkWidget* w, int height
 static GtkSizeRequestMode tv_align_box_get_request_mode(GtkWidget* w) {
     TvAlignBox* box = TV_ALIGN_BOX(w);
     if (box->follows_content)
-        for (auto& c : *box->children)
+        for (auto& c : children_of(box))
             if (c.align == TV_ALIGN_CLIENT) return gtk_widget_get_request_mode(c.widget);
     return GTK_WIDGET_CLASS(tv_align_box_parent_class)->get_request_mode(w);
 }
@@ -192,7 +197,7 @@ static void tv_align_box_size_allocate(GtkWidget* widget, GtkAllocation* a) {
     static const TvAlign order[] = {TV_ALIGN_TOP,   TV_ALIGN_BOTTOM, TV_ALIGN_LEFT,
                                     TV_ALIGN_RIGHT, TV_ALIGN_CLIENT, TV_ALIGN_NONE};
     for (TvAlign align : order) {
-        for (auto& c : *box->children) {
+        for (auto& c : children_of(box)) {
             if (c.align != align || !gtk_widget_get_visible(c.widget)) continue;
             switch (align) {
             case TV_ALIGN_TOP: {
@@ -244,7 +249,7 @@ static gboolean tv_align_box_draw(GtkWidget* widget, cairo_t* cr) {
         box->painter(box, cr, box->painter_data);
         cairo_restore(cr);
     }
-    for (auto& c : *box->children)
+    for (auto& c : children_of(box))
         gtk_container_propagate_draw(GTK_CONTAINER(box), c.widget, cr);
     return FALSE;
 }
@@ -255,12 +260,11 @@ static void tv_align_box_add(GtkContainer* container, GtkWidget* child) {
 
 static void tv_align_box_remove(GtkContainer* container, GtkWidget* child) {
     TvAlignBox* box = TV_ALIGN_BOX(container);
-    auto& v = *box->children;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->widget != child) continue;
+    for (guint i = 0; i < box->children->len; ++i) {
+        if (g_array_index(box->children, Child, i).widget != child) continue;
         bool visible = gtk_widget_get_visible(child);
         gtk_widget_unparent(child);
-        v.erase(it);
+        g_array_remove_index(box->children, i);
         if (visible) gtk_widget_queue_resize(GTK_WIDGET(box));
         return;
     }
@@ -271,7 +275,7 @@ static void tv_align_box_forall(GtkContainer* container, gboolean, GtkCallback c
     TvAlignBox* box = TV_ALIGN_BOX(container);
     // The callback may remove children (destruction), so walk a copy.
     std::vector<GtkWidget*> copy;
-    for (auto& c : *box->children)
+    for (auto& c : children_of(box))
         copy.push_back(c.widget);
     for (GtkWidget* w : copy)
         callback(w, data);
@@ -304,12 +308,13 @@ static void tv_align_box_class_init(TvAlignBoxClass* klass) {
 
 namespace {
 
-struct BoxAccessible {
+struct TvAlignBoxAccessible {
     GtkContainerAccessible parent_instance;
 };
-struct BoxAccessibleClass {
+struct TvAlignBoxAccessibleClass {
     GtkContainerAccessibleClass parent_class;
 };
+G_DEFINE_TYPE(TvAlignBoxAccessible, box_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE)
 AtkObjectClass* g_box_parent = nullptr;
 
 TvAlignBox* box_of(AtkObject* obj) {
@@ -331,24 +336,13 @@ AtkObject* box_ref_child(AtkObject* obj, gint i) {
     return ATK_OBJECT(g_object_ref(g_ptr_array_index(box->extras, guint(i - n))));
 }
 
-void box_accessible_class_init(gpointer klass, gpointer) {
-    g_box_parent = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
+void box_accessible_class_init(TvAlignBoxAccessibleClass* klass) {
+    g_box_parent = ATK_OBJECT_CLASS(box_accessible_parent_class);
     ATK_OBJECT_CLASS(klass)->get_n_children = box_n_children;
     ATK_OBJECT_CLASS(klass)->ref_child = box_ref_child;
 }
 
-GType box_accessible_get_type() {
-    static GType type = 0;
-    if (!type) {
-        GTypeInfo info{};
-        info.class_size = sizeof(BoxAccessibleClass);
-        info.class_init = box_accessible_class_init;
-        info.instance_size = sizeof(BoxAccessible);
-        type = g_type_register_static(GTK_TYPE_CONTAINER_ACCESSIBLE, "TvAlignBoxAccessible", &info,
-                                      GTypeFlags(0));
-    }
-    return type;
-}
+void box_accessible_init(TvAlignBoxAccessible*) {}
 
 } // namespace
 
@@ -381,7 +375,8 @@ GtkWidget* tv_align_box_new(void) {
 void tv_align_box_add_child(TvAlignBox* box, GtkWidget* child, TvAlign align, int x, int y,
                             int width, int height) {
     g_return_if_fail(gtk_widget_get_parent(child) == nullptr);
-    box->children->push_back({child, align, {x, y, width, height}});
+    Child c{child, align, {x, y, width, height}};
+    g_array_append_val(box->children, c);
     gtk_widget_set_parent(child, GTK_WIDGET(box));
 }
 
