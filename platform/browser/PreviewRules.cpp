@@ -20,8 +20,7 @@ constexpr double kScreenDpi = 96.0;
 constexpr double kLeastScale = 0.05;
 
 bool Usable(double pageWidth, double pageHeight) {
-    return std::isfinite(pageWidth) && std::isfinite(pageHeight) && pageWidth > 0 &&
-           pageHeight > 0;
+    return std::isfinite(pageWidth) && std::isfinite(pageHeight) && pageWidth > 0 && pageHeight > 0;
 }
 
 std::string Number(double v) {

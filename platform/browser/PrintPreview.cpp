@@ -126,6 +126,8 @@ PrintPreview::PrintPreview(WebKitWebView* view, GtkWindow* over, GtkPrintSetting
     : hooks_(std::move(hooks)), view_(view) {
     startedAt_ = g_get_monotonic_time();
     Open().push_back(this);
+    if (settings)
+        if (const char* printer = gtk_print_settings_get_printer(settings)) printer_ = printer;
     if (setup) {
         if (GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup))
             paper_ = gtk_paper_size_get_name(paper);
@@ -209,7 +211,7 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     next_ = IconButton("go-next-symbolic", _("Next Page"));
     last_ = IconButton("go-last-symbolic", _("Last Page"));
     pageLabel_ = gtk_label_new("");
-    gtk_label_set_width_chars(GTK_LABEL(pageLabel_.get()), 14);
+    gtk_label_set_width_chars(GTK_LABEL(pageLabel_.get()), 12);
     gtk_box_pack_start(GTK_BOX(bar), first_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), previous_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), pageLabel_, FALSE, FALSE, 0);
@@ -230,14 +232,21 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
         signals_.Connect<&PrintPreview::OnZoomToggled>(b, "toggled", this);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fitPage_.get()), TRUE);
-    gtk_box_pack_start(GTK_BOX(bar), zoom, FALSE, FALSE, 12);
+    gtk_box_pack_end(GTK_BOX(bar), zoom, FALSE, FALSE, 0);
 
-    close_ = gtk_button_new_with_mnemonic(_("_Close"));
-    print_ = gtk_button_new_with_mnemonic(_("_Print…"));
+    // The actions in a row of their own below the pages, as in a dialog: the bar above stays
+    // narrow enough for a small screen at double density.
+    GtkWidget* actions = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(actions), GTK_BUTTONBOX_END);
+    gtk_box_set_spacing(GTK_BOX(actions), 6);
+    gtk_container_set_border_width(GTK_CONTAINER(actions), 6);
     save_ = gtk_button_new_with_mnemonic(_("_Save as PDF…"));
-    gtk_box_pack_end(GTK_BOX(bar), close_, FALSE, FALSE, 0);
-    gtk_box_pack_end(GTK_BOX(bar), print_, FALSE, FALSE, 0);
-    gtk_box_pack_end(GTK_BOX(bar), save_, FALSE, FALSE, 0);
+    print_ = gtk_button_new_with_mnemonic(_("_Print…"));
+    close_ = gtk_button_new_with_mnemonic(_("_Close"));
+    gtk_container_add(GTK_CONTAINER(actions), save_);
+    gtk_container_add(GTK_CONTAINER(actions), print_);
+    gtk_container_add(GTK_CONTAINER(actions), close_);
+    gtk_box_pack_end(GTK_BOX(box), actions, FALSE, FALSE, 0);
     for (GtkWidget* b : {first_.get(), previous_.get(), next_.get(), last_.get(), save_.get(),
                          print_.get(), close_.get()})
         signals_.Connect<&PrintPreview::OnButton>(b, "clicked", this);
@@ -327,6 +336,8 @@ void PrintPreview::OnFailed(WebKitPrintOperation*, GError* error) {
 }
 
 void PrintPreview::OnFinished(WebKitPrintOperation*) {
+    // A failure may be followed by more than one "finished".
+    if (!op_) return;
     GObject* op = G_OBJECT(std::exchange(op_, nullptr));
     if (failure_.empty()) {
         gchar* data = nullptr;
@@ -583,14 +594,16 @@ gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
     case GDK_KEY_KP_Down:
         // Down the page while there is more of it to see, then on to the next.
         if (value < bottom - 0.5)
-            gtk_adjustment_set_value(v, std::min(bottom, value + gtk_adjustment_get_step_increment(v)));
+            gtk_adjustment_set_value(
+                v, std::min(bottom, value + gtk_adjustment_get_step_increment(v)));
         else
             GoTo(PreviewPageAfter(PreviewKey::Next, page_, pages_));
         return TRUE;
     case GDK_KEY_Up:
     case GDK_KEY_KP_Up:
         if (value > top + 0.5) {
-            gtk_adjustment_set_value(v, std::max(top, value - gtk_adjustment_get_step_increment(v)));
+            gtk_adjustment_set_value(v,
+                                     std::max(top, value - gtk_adjustment_get_step_increment(v)));
         } else if (page_ > 0) {
             GoTo(page_ - 1);
             gtk_adjustment_set_value(v, gtk_adjustment_get_upper(v));
@@ -627,10 +640,9 @@ gboolean PrintPreview::OnPosted(gpointer self) {
 
 void PrintPreview::SaveAsPdf() {
     if (!pdf_ || chooser_) return;
-    GtkWidget* d = gtk_file_chooser_dialog_new(_("Save as PDF"), GTK_WINDOW(window_.get()),
-                                               GTK_FILE_CHOOSER_ACTION_SAVE, _("_Cancel"),
-                                               GTK_RESPONSE_CANCEL, _("_Save"),
-                                               GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* d = gtk_file_chooser_dialog_new(
+        _("Save as PDF"), GTK_WINDOW(window_.get()), GTK_FILE_CHOOSER_ACTION_SAVE, _("_Cancel"),
+        GTK_RESPONSE_CANCEL, _("_Save"), GTK_RESPONSE_ACCEPT, nullptr);
     chooser_ = d;
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);
     gtk_window_group_add_window(group_.get(), GTK_WINDOW(d));
@@ -652,8 +664,9 @@ void PrintPreview::SaveAsPdf() {
 }
 
 void PrintPreview::OnSaveResponse(GtkDialog* d, gint response) {
-    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))
-                                                  : nullptr;
+    gchar* path = response == GTK_RESPONSE_ACCEPT
+                      ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))
+                      : nullptr;
     chooser_.Release();
     gtk_widget_destroy(GTK_WIDGET(d));
     if (!path) return;
@@ -663,10 +676,9 @@ void PrintPreview::OnSaveResponse(GtkDialog* d, gint response) {
     if (g_file_set_contents(path, data, gssize(size), &error)) {
         if (hooks_.saved) hooks_.saved();
     } else {
-        GtkWidget* m = gtk_message_dialog_new(GTK_WINDOW(window_.get()),
-                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
-                                              GTK_BUTTONS_CLOSE, "%s",
-                                              _("The pages could not be saved."));
+        GtkWidget* m = gtk_message_dialog_new(
+            GTK_WINDOW(window_.get()), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+            GTK_BUTTONS_CLOSE, "%s", _("The pages could not be saved."));
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", error->message);
         gtk_window_set_title(GTK_WINDOW(m), _("Save as PDF"));
         gtk_window_set_modal(GTK_WINDOW(m), TRUE);
@@ -697,12 +709,11 @@ std::string PrintPreview::DescribeOne() const {
     w.Field("mapped", win && gtk_widget_get_mapped(GTK_WIDGET(win)));
     w.Field("modal", win && gtk_window_get_modal(win));
     GtkWindow* parent = win ? gtk_window_get_transient_for(win) : nullptr;
-    w.Field("transientFor", std::string(parent && gtk_window_get_title(parent)
-                                            ? gtk_window_get_title(parent)
-                                            : ""));
+    w.Field(
+        "transientFor",
+        std::string(parent && gtk_window_get_title(parent) ? gtk_window_get_title(parent) : ""));
     w.Field("state", std::string(!failure_.empty() ? "failed" : doc_ ? "shown" : "laying-out"));
-    w.Field("message",
-            std::string(message_ ? gtk_label_get_text(GTK_LABEL(message_.get())) : ""));
+    w.Field("message", std::string(message_ ? gtk_label_get_text(GTK_LABEL(message_.get())) : ""));
     w.Field("pages", (long long)pages_);
     w.Field("page", (long long)page_ + (pages_ ? 1 : 0));
     w.Field("pageLabel",
@@ -721,6 +732,7 @@ std::string PrintPreview::DescribeOne() const {
         w.Field("pageShownWidth", (long long)gtk_widget_get_allocated_width(area_));
         w.Field("pageShownHeight", (long long)gtk_widget_get_allocated_height(area_));
     }
+    w.Field("printer", printer_);
     w.Field("paper", paper_);
     w.Field("orientation", orientation_);
     w.Field("deviceScale", (long long)renderedDeviceScale_);

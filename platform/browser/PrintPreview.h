@@ -87,7 +87,7 @@ private:
     GBytes* pdf_ = nullptr;
     PopplerDocument* doc_ = nullptr;
     std::string failure_;
-    std::string paper_, orientation_;
+    std::string printer_, paper_, orientation_; // as the dialog had them
 
     int pages_ = 0;
     int page_ = 0;

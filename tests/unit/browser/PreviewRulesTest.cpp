@@ -139,7 +139,7 @@ TEST_F(PrivateFile, WrittenWholeForTheUserAlone) {
     umask(022);
     ASSERT_TRUE(WritePrivateFile(path, "first\n", error)) << error;
     ASSERT_TRUE(WritePrivateFile(path, "second\n", error)) << error;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::ifstream in(path);
