@@ -121,8 +121,8 @@ void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
         std::fprintf(stderr, "telvane: the print choices are not kept: %s\n", error.c_str());
 }
 
-PrintPreview::PrintPreview(WebKitWebView* view, GtkWindow* over, GtkPrintSettings* settings,
-                           GtkPageSetup* setup, Hooks hooks)
+PrintPreview::PrintPreview(WebKitWebView* view, WebKitPrintOperation* op, GtkWindow* over,
+                           GtkPrintSettings* settings, GtkPageSetup* setup, Hooks hooks)
     : hooks_(std::move(hooks)), view_(view) {
     startedAt_ = g_get_monotonic_time();
     Open().push_back(this);
@@ -134,7 +134,7 @@ PrintPreview::PrintPreview(WebKitWebView* view, GtkWindow* over, GtkPrintSetting
         orientation_ = OrientationName(gtk_page_setup_get_orientation(setup));
     }
     BuildWindow(over);
-    StartLayout(view, settings, setup);
+    StartLayout(view, op, settings, setup);
 }
 
 PrintPreview::~PrintPreview() {
@@ -290,8 +290,8 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     gtk_widget_grab_focus(close_);
 }
 
-void PrintPreview::StartLayout(WebKitWebView* view, GtkPrintSettings* settings,
-                               GtkPageSetup* setup) {
+void PrintPreview::StartLayout(WebKitWebView* view, WebKitPrintOperation* op,
+                               GtkPrintSettings* settings, GtkPageSetup* setup) {
     GError* error = nullptr;
     // Made for the user alone (0700); the engine's PDF is read and removed as soon as it is
     // written.
@@ -314,7 +314,7 @@ void PrintPreview::StartLayout(WebKitWebView* view, GtkPrintSettings* settings,
     // One copy: more would only repeat the pages.
     gtk_print_settings_set_n_copies(s, 1);
     g_free(uri);
-    op_ = webkit_print_operation_new(view);
+    op_ = op ? WEBKIT_PRINT_OPERATION(g_object_ref(op)) : webkit_print_operation_new(view);
     webkit_print_operation_set_print_settings(op_, s);
     g_object_unref(s);
     if (setup) webkit_print_operation_set_page_setup(op_, setup);
@@ -421,6 +421,8 @@ void PrintPreview::Relayout() {
     if (!PageSize(page_, w, h)) return;
     GtkAllocation a;
     gtk_widget_get_allocation(scroller_, &a);
+    // Not laid out yet (just shown): its allocation comes, and the page's size with it.
+    if (!gtk_widget_get_mapped(scroller_) || a.width <= 1 || a.height <= 1) return;
     viewWidth_ = a.width;
     viewHeight_ = a.height;
     double scale = PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
@@ -475,7 +477,8 @@ cairo_surface_t* PrintPreview::Rendered(int page) {
 }
 
 gboolean PrintPreview::OnDraw(GtkWidget* w, cairo_t* cr) {
-    cairo_surface_t* s = doc_ ? Rendered(page_) : nullptr;
+    // Nothing before the page's size is known from the view's.
+    cairo_surface_t* s = doc_ && viewWidth_ > 0 ? Rendered(page_) : nullptr;
     if (!s) return FALSE;
     int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     cairo_set_source_surface(cr, s, 0, 0);

@@ -31,8 +31,10 @@ public:
         std::function<void()> saved;  // the pages were saved as PDF
         std::function<void()> closed; // the preview is to go (its owner deletes it)
     };
-    PrintPreview(WebKitWebView* view, GtkWindow* over, GtkPrintSettings* settings,
-                 GtkPageSetup* setup, Hooks hooks);
+    // op: the operation to lay the pages out with; null for one of its own. The page's print()
+    // gives its own, the one operation the engine runs while the page waits in print().
+    PrintPreview(WebKitWebView* view, WebKitPrintOperation* op, GtkWindow* over,
+                 GtkPrintSettings* settings, GtkPageSetup* setup, Hooks hooks);
     ~PrintPreview();
     PrintPreview(const PrintPreview&) = delete;
     PrintPreview& operator=(const PrintPreview&) = delete;
@@ -43,7 +45,8 @@ public:
 private:
     enum class Post { None, Print, Close };
     void BuildWindow(GtkWindow* over);
-    void StartLayout(WebKitWebView* view, GtkPrintSettings* settings, GtkPageSetup* setup);
+    void StartLayout(WebKitWebView* view, WebKitPrintOperation* op, GtkPrintSettings* settings,
+                     GtkPageSetup* setup);
     void RemoveTemporary();
     void ShowFailure(const std::string& detail);
     void ShowPages();

@@ -368,7 +368,8 @@ private:
 class PrintDialogBox : public ViewHost::HostDialog {
 public:
     PrintDialogBox(ViewHost* host, WebKitPrintOperation* op, bool forPage)
-        : HostDialog(host), op_(static_cast<WebKitPrintOperation*>(g_object_ref(op))) {
+        : HostDialog(host), op_(static_cast<WebKitPrintOperation*>(g_object_ref(op))),
+          forPage_(forPage) {
         GtkWidget* box = gtk_print_unix_dialog_new(nullptr, nullptr);
         auto* d = GTK_PRINT_UNIX_DIALOG(box);
         // What the engine lays out itself; the page setup is the engine's own.
@@ -459,12 +460,15 @@ private:
             preview_.reset();
             Present();
         };
-        preview_ = std::make_unique<PrintPreview>(host_->View(), GTK_WINDOW(dialog_.get()),
-                                                  settings, setup, std::move(hooks));
+        // While the page waits in print(), the engine runs its own operation only.
+        preview_ = std::make_unique<PrintPreview>(host_->View(), forPage_ ? op_ : nullptr,
+                                                  GTK_WINDOW(dialog_.get()), settings, setup,
+                                                  std::move(hooks));
         g_object_unref(settings);
     }
 
     WebKitPrintOperation* op_;
+    bool forPage_;
     std::unique_ptr<PrintPreview> preview_;
     bool* done_ = nullptr;
     GMainLoop* wait_ = nullptr;

@@ -24,7 +24,12 @@ PAGE = ("<!doctype html><html><head><meta charset='utf-8'><title>Long report</ti
         f"<body><h1>{HEADING}</h1><table border='1'>"
         + "".join(f"<tr><td>{i}</td><td>Inspection lot {i}</td><td>passed</td></tr>"
                   for i in range(1, ROWS + 1))
-        + "</table></body></html>")
+        + "</table><script>"
+        # The page's own print(), when the test asks for it; its answer comes back in the title.
+        "setInterval(function () { fetch('/command').then(function (r) { return r.text(); })"
+        ".then(function (t) { if (t === 'print') { print(); document.title = 'printed'; } }); },"
+        " 200);"
+        "</script></body></html>")
 A4 = (595, 842)  # points
 
 
@@ -42,7 +47,11 @@ class PrintPreview(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
-        cls.server = cls.enterClassContext(ReportServer({"/Vantrel": Response(PAGE)}))
+        cls.commands = []
+        cls.server = cls.enterClassContext(ReportServer({
+            "/Vantrel": Response(PAGE),
+            "/command": lambda r: Response(cls.commands.pop() if cls.commands else "",
+                                           content_type="text/plain")}))
         cls.app = cls.start()
         cls.choices = pane(cls.app)["printChoicesFile"]
         cls.saved = {}
@@ -81,7 +90,7 @@ class PrintPreview(unittest.TestCase):
         p = pane(self.app)["printPreviews"]
         return p[0] if p else None
 
-    def close_preview(self, dialog):
+    def close_preview(self):
         self.session.key("Escape")
         self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"], 10,
                           "the preview to close")
@@ -136,7 +145,7 @@ class PrintPreview(unittest.TestCase):
                 self.assertEqual(count, p["pages"])
                 self.assertEqual(first_size, size)
                 self.saved[name] = (count, first_text)
-                self.close_preview(dialog)
+                self.close_preview()
         portrait, landscape, ranged = (self.saved[n] for n, _, _ in cases)
         self.assertGreater(portrait[0], 3)
         self.assertGreater(landscape[0], portrait[0])  # shorter pages, more of them
@@ -150,7 +159,7 @@ class PrintPreview(unittest.TestCase):
 
     def test_2_keys_and_buttons_page_and_zoom(self):
         self.write_choices("portrait")
-        dialog = self.print_dialog()
+        self.print_dialog()
         p = self.preview()
         n = p["pages"]
         self.assertGreater(n, 3)
@@ -184,10 +193,10 @@ class PrintPreview(unittest.TestCase):
         self.assertIn((255, 255, 255), pixels)
         self.assertTrue(any(sum(px) < 200 for px in pixels), "no text on the page")
         self.session.screenshot(os.path.join(self.session.tmp, "preview.png"))
-        self.close_preview(dialog)
+        self.close_preview()
 
     def test_3_a_layout_the_engine_refuses_is_said_plainly(self):
-        dialog = self.print_dialog()
+        self.print_dialog()
         self.session.key("alt+e")  # a page range, left empty
         p = self.preview()
         self.assertEqual(p["state"], "failed")
@@ -195,7 +204,7 @@ class PrintPreview(unittest.TestCase):
                         p["message"])
         self.assertEqual(p["pages"], 0)
         self.assertFalse(os.path.exists(p["temporaryFolder"]))
-        self.close_preview(dialog)
+        self.close_preview()
 
     def test_4_the_main_windows_close_still_asks_while_the_preview_is_open(self):
         self.write_choices("portrait")
@@ -246,12 +255,31 @@ class PrintPreview(unittest.TestCase):
         p = self.previewing()
         self.assertLessEqual(abs(p["renderedWidth"] - 2 * p["pageShownWidth"]), 2, p)
         self.session.screenshot(os.path.join(self.session.tmp, "preview-hidpi.png"))
+        self.close_preview()
         if os.environ.get("TELVANE_KEEP_SCREENSHOTS"):
             import shutil
             for name in ("preview.png", "preview-hidpi.png"):
                 if os.path.exists(os.path.join(self.session.tmp, name)):
                     shutil.copy(os.path.join(self.session.tmp, name),
                                 os.environ["TELVANE_KEEP_SCREENSHOTS"])
+
+    def test_6_the_pages_own_print_previews_while_the_page_waits(self):
+        # The page waits in print(): the engine lays the preview out with that print's own
+        # operation, and the page's print() returns once the dialog is answered.
+        self.commands.append("print")
+        dialog = wait_until(lambda: self.session.windows(text("Print", "gtk30")), 20,
+                            message="the page's print dialog")[0][0]
+        self.session.xdotool("windowactivate", "--sync", dialog)
+        wait_until(lambda: [d for d in pane(self.app)["pageDialogs"] if d["active"]], 10,
+                   message="the print dialog's focus")
+        self.session.key("Down")
+        p = self.preview()
+        self.assertEqual(p["state"], "shown", p["message"])
+        self.assertGreater(p["pages"], 3)
+        self.assertEqual(pane(self.app)["title"], "Long report")  # still in print()
+        self.close_preview()
+        self.app.wait_for(lambda st: pane(self.app, st)["title"] == "printed", 10,
+                          "print() to return")
 
 
 if __name__ == "__main__":
