@@ -397,6 +397,7 @@ bool PrintPreview::PageSize(int page, double& width, double& height) const {
 
 void PrintPreview::GoTo(int page) {
     if (pages_ <= 0) return;
+    if (page != page_) pageShownAt_ = 0;
     page_ = std::clamp(page, 0, pages_ - 1);
     std::string name = FormatText(_("Page %d of %d"), page_ + 1, pages_);
     gtk_label_set_text(GTK_LABEL(pageLabel_.get()), name.c_str());
@@ -489,6 +490,7 @@ gboolean PrintPreview::OnDraw(GtkWidget* w, cairo_t* cr) {
     cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
     cairo_stroke(cr);
     if (!firstShownAt_) firstShownAt_ = g_get_monotonic_time();
+    if (!pageShownAt_) pageShownAt_ = g_get_monotonic_time();
     // The next page is ready before it is asked for.
     if (!prefetchSource_) prefetchSource_ = g_idle_add(&PrintPreview::OnPrefetchDue, this);
     return TRUE;
@@ -747,6 +749,7 @@ std::string PrintPreview::DescribeOne() const {
     w.Field("lastRenderUs", (long long)std::lround(lastRenderMs_ * 1000));
     w.Field("startedAtUs", (long long)startedAt_);
     w.Field("firstShownAtUs", (long long)firstShownAt_);
+    w.Field("pageShownAtUs", (long long)pageShownAt_);
     w.Field("temporaryFolder", madeDir_);
     w.Field("saving", bool(chooser_));
     return w.Take();

@@ -106,6 +106,7 @@ private:
 
     gint64 startedAt_ = 0;
     gint64 firstShownAt_ = 0; // the first page's first drawing
+    gint64 pageShownAt_ = 0;  // the page's first drawing since it was turned to
     Post post_ = Post::None;
     guint postSource_ = 0, relayoutSource_ = 0, prefetchSource_ = 0;
 };
