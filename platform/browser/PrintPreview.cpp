@@ -157,11 +157,13 @@ PrintPreview::~PrintPreview() {
             std::string dir, file;
         };
         auto* late = new Late{dir_, file_};
+        // Once: the page's own operation prints again after it.
         g_signal_connect_data(
             op_, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                 auto* l = static_cast<Late*>(p);
                 g_unlink(l->file.c_str());
                 g_rmdir(l->dir.c_str());
+                g_signal_handlers_disconnect_by_data(op, p); // l is gone now
                 g_object_unref(op);
             }),
             late, [](gpointer p, GClosure*) { delete static_cast<Late*>(p); }, GConnectFlags(0));
@@ -634,11 +636,12 @@ gboolean PrintPreview::OnPosted(gpointer self) {
     auto* p = static_cast<PrintPreview*>(self);
     p->postSource_ = 0;
     Post what = std::exchange(p->post_, Post::None);
-    telvane::ui::Guarded([p, what] {
-        if (what == Post::Print && p->hooks_.print)
-            p->hooks_.print(); // may delete p
-        else if (what == Post::Close && p->hooks_.closed)
-            p->hooks_.closed(); // deletes p
+    // A copy: the hook deletes p, and p's hooks with it.
+    std::function<void()> hook = what == Post::Print   ? p->hooks_.print
+                                 : what == Post::Close ? p->hooks_.closed
+                                                       : nullptr;
+    telvane::ui::Guarded([&hook] {
+        if (hook) hook();
     });
     return G_SOURCE_REMOVE;
 }

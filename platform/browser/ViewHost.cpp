@@ -449,7 +449,15 @@ private:
         GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(Dialog());
         PrintPreview::Hooks hooks;
         hooks.print = [this] {
-            if (dialog_) gtk_dialog_response(GTK_DIALOG(dialog_.get()), GTK_RESPONSE_OK);
+            GtkWidget* ok =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog_.get()), GTK_RESPONSE_OK);
+            if (ok && gtk_widget_is_sensitive(ok)) {
+                gtk_dialog_response(GTK_DIALOG(dialog_.get()), GTK_RESPONSE_OK);
+                return;
+            }
+            // No printer chosen yet: back to the dialog, where the user picks one.
+            preview_.reset();
+            Present();
         };
         hooks.saved = [this] {
             GtkPrintSettings* s = Settings();

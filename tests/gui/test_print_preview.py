@@ -52,6 +52,9 @@ class PrintPreview(unittest.TestCase):
             "/Vantrel": Response(PAGE),
             "/command": lambda r: Response(cls.commands.pop() if cls.commands else "",
                                            content_type="text/plain")}))
+        # The file printer writes into the folder the program started in: this session's.
+        cls.addClassCleanup(os.chdir, os.getcwd())
+        os.chdir(cls.session.tmp)
         cls.app = cls.start()
         cls.choices = pane(cls.app)["printChoicesFile"]
         cls.saved = {}
@@ -280,6 +283,21 @@ class PrintPreview(unittest.TestCase):
         self.close_preview()
         self.app.wait_for(lambda st: pane(self.app, st)["title"] == "printed", 10,
                           "print() to return")
+
+    def test_7_print_from_the_preview_prints_with_the_dialogs_settings(self):
+        self.write_choices("landscape")
+        self.print_dialog()
+        p = self.preview()
+        self.assertEqual(p["state"], "shown")
+        self.session.key("alt+p")
+        out = os.path.join(self.session.tmp, "output.pdf")
+        self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"]
+                          and not pane(self.app, st)["pageDialogs"], 10, "both to close")
+        wait_until(lambda: os.path.exists(out) and read_pdf(out)[0] == p["pages"], 20,
+                   message="the printed file")
+        _, size, first_text = read_pdf(out)
+        self.assertEqual(size, A4[::-1])
+        self.assertIn(HEADING, first_text)
 
 
 if __name__ == "__main__":
