@@ -147,8 +147,7 @@ PrintPreview::~PrintPreview() {
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_.Release()));
     // The print dialog goes back to the program's own group.
     if (over_ && group_) gtk_window_group_remove_window(group_.get(), over_);
-    for (auto& [page, surface] : surfaces_)
-        cairo_surface_destroy(surface);
+    DropRendered();
     if (doc_) g_object_unref(doc_);
     if (pdf_) g_bytes_unref(pdf_);
     if (op_) {
@@ -431,23 +430,24 @@ void PrintPreview::Relayout() {
     double scale = PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
     if (std::abs(scale - scale_) > 1e-9) {
         scale_ = scale;
-        for (auto& [p, surface] : surfaces_)
-            cairo_surface_destroy(surface);
-        surfaces_.clear();
-        recent_.Clear();
+        DropRendered();
     }
     PixelSize size = PreviewPixels(w, h, scale_, 1);
     gtk_widget_set_size_request(area_, size.width, size.height);
     gtk_widget_queue_draw(area_);
 }
 
+void PrintPreview::DropRendered() {
+    for (auto& [page, surface] : surfaces_)
+        cairo_surface_destroy(surface);
+    surfaces_.clear();
+    recent_.Clear();
+}
+
 cairo_surface_t* PrintPreview::Rendered(int page) {
     int device = gtk_widget_get_scale_factor(area_);
     if (device != renderedDeviceScale_) {
-        for (auto& [p, surface] : surfaces_)
-            cairo_surface_destroy(surface);
-        surfaces_.clear();
-        recent_.Clear();
+        DropRendered();
         renderedDeviceScale_ = device;
     }
     if (auto it = surfaces_.find(page); it != surfaces_.end()) {

@@ -53,7 +53,9 @@ private:
     void GoTo(int page);
     void SetZoom(PreviewZoom zoom);
     void Relayout();
+    // The page drawn at the current scale, from the cache or rendered now.
     cairo_surface_t* Rendered(int page);
+    void DropRendered();
     void Later(Post what);
     void SaveAsPdf();
     void Prefetch();
