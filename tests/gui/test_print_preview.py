@@ -22,7 +22,7 @@ HEADING = "Quality report cover page"  # no ligature in it for the text to diffe
 ROWS = 160
 PAGE = ("<!doctype html><html><head><meta charset='utf-8'><title>Long report</title></head>"
         f"<body><h1>{HEADING}</h1><table border='1'>"
-        + "".join(f"<tr><td>{i}</td><td>Inspection lot {i}</td><td>passed</td></tr>"
+        + "".join(f"<tr><td>{i}</td><td>Sample lot {i}</td><td>passed</td></tr>"
                   for i in range(1, ROWS + 1))
         + "</table><script>"
         # The page's own print(), when the test asks for it; its answer comes back in the title.
@@ -157,7 +157,7 @@ class PrintPreview(unittest.TestCase):
         self.assertEqual(ranged[0], 2)
         # The range's first page is the report's second: lots further down, no heading.
         self.assertNotIn(HEADING, ranged[1])
-        first_lot = int(ranged[1].split("Inspection lot ")[1].split()[0])
+        first_lot = int(ranged[1].split("Sample lot ")[1].split()[0])
         self.assertGreater(first_lot, 10)
 
     def test_2_keys_and_buttons_page_and_zoom(self):
