@@ -2,7 +2,7 @@
 
 # To build and run the program (gettext compiles the message catalogues).
 TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
-  gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
+  libpoppler-glib-dev gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well: the test runner, X servers and window manager, input and window
 # tools, the accessibility stack, the package checks (cpack needs file), TLS keys for the
 # certificate tests, clang for the second compiler's warnings, and the locales the program is
@@ -10,7 +10,7 @@ TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gt
 TELVANE_TEST_PACKAGES="libgtest-dev clang clang-format clang-tidy desktop-file-utils appstream dpkg-dev file openssl
   xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin dbus-daemon python3-xlib python3-gi
   gir1.2-gtk-3.0 python3-pyatspi at-spi2-core locales fcitx5 fcitx5-chinese-addons
-  fcitx5-frontend-gtk3 sway wtype grim mutter"
+  fcitx5-frontend-gtk3 sway wtype grim mutter gir1.2-poppler-0.18"
 # The languages the tests run the program in: its own two, and two it has no catalogue for.
 TELVANE_TEST_LOCALES="zh_CN.UTF-8 zh_TW.UTF-8 de_DE.UTF-8 en_US.UTF-8"
 

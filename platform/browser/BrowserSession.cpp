@@ -69,6 +69,7 @@ BrowserSession::BrowserSession() {
     const std::string cacheRoot = std::string(g_get_user_cache_dir()) + "/telvane";
     slot_ = ProfileSlot::Claim(dataRoot);
     if (slot_.Held()) {
+        dataRoot_ = dataRoot;
         dataDir_ = dataRoot + "/" + slot_.Name();
         cacheDir_ = cacheRoot + "/" + slot_.Name();
         cookieFile_ = dataDir_ + "/cookies.sqlite";

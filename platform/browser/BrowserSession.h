@@ -27,6 +27,9 @@ public:
 
     // Empty when nothing is kept (no data folder could be claimed).
     const std::string& DataDirectory() const { return dataDir_; }
+    // The program's data folder that holds every copy's web data folder (the print choices
+    // live there); empty as DataDirectory is.
+    const std::string& DataRoot() const { return dataRoot_; }
     const std::string& CacheDirectory() const { return cacheDir_; }
     const std::string& CookieFile() const { return cookieFile_; }
     bool Persistent() const { return !dataDir_.empty(); }
@@ -39,7 +42,7 @@ private:
     ProfileSlot slot_;
     WebKitWebsiteDataManager* manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
-    std::string dataDir_, cacheDir_, cookieFile_;
+    std::string dataRoot_, dataDir_, cacheDir_, cookieFile_;
     unsigned memoryLimitMB_ = 0;
 };
 

@@ -396,6 +396,11 @@ std::string PageDialogs::Describe() {
             std::string(",\"mapped\":") + (gtk_widget_get_mapped(GTK_WIDGET(w)) ? "true" : "false");
         item += std::string(",\"modal\":") + (gtk_window_get_modal(w) ? "true" : "false");
         item += std::string(",\"active\":") + (gtk_window_is_active(w) ? "true" : "false");
+        // A second answer besides OK, where the dialog has one (the print dialog's Preview).
+        if (GtkWidget* apply =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_APPLY);
+            apply && gtk_widget_get_mapped(apply))
+            item += ",\"applyButton\":" + Place(apply) + "}";
         if (e->stop) {
             std::string stop = Place(e->stop);
             stop +=

@@ -5,6 +5,7 @@
 #include "ErrorPages.h"
 #include "MemoryWatch.h"
 #include "PopupWindow.h"
+#include "PrintPreview.h"
 #include "RetryRules.h"
 #include "WakeWatch.h"
 
@@ -361,12 +362,14 @@ private:
     bool searched_ = false;
 };
 
-// The print dialog over the engine's print operation. The page's print() waits in the page until
-// it is answered; the user's own printing (Ctrl+P) does not.
+// The print dialog over the engine's print operation, with the preview (GTK's own Preview
+// button). The page's print() waits in the page until it is answered; the user's own printing
+// (Ctrl+P) does not. The choices of the last print come back in it.
 class PrintDialogBox : public ViewHost::HostDialog {
 public:
     PrintDialogBox(ViewHost* host, WebKitPrintOperation* op, bool forPage)
-        : HostDialog(host), op_(static_cast<WebKitPrintOperation*>(g_object_ref(op))) {
+        : HostDialog(host), op_(static_cast<WebKitPrintOperation*>(g_object_ref(op))),
+          forPage_(forPage) {
         GtkWidget* box = gtk_print_unix_dialog_new(nullptr, nullptr);
         auto* d = GTK_PRINT_UNIX_DIALOG(box);
         // What the engine lays out itself; the page setup is the engine's own.
@@ -374,22 +377,23 @@ public:
             d, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
                                     GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                     GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
-                                    GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+                                    GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+                                    GTK_PRINT_CAPABILITY_PREVIEW));
         gtk_print_unix_dialog_set_embed_page_setup(d, TRUE);
-        if (GtkPrintSettings* s = webkit_print_operation_get_print_settings(op))
-            gtk_print_unix_dialog_set_settings(d, s);
-        if (GtkPageSetup* p = webkit_print_operation_get_page_setup(op))
-            gtk_print_unix_dialog_set_page_setup(d, p);
-        // No preview: the operation can only print.
-        if (GtkWidget* preview =
-                gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_APPLY)) {
-            gtk_widget_hide(preview);
-            signals_.Connect<&PrintDialogBox::OnPreviewShown>(preview, "notify::visible", this);
-        }
+        GtkPrintSettings* settings = webkit_print_operation_get_print_settings(op);
+        settings = settings ? gtk_print_settings_copy(settings) : gtk_print_settings_new();
+        GtkPageSetup* setup = webkit_print_operation_get_page_setup(op);
+        setup = setup ? gtk_page_setup_copy(setup) : gtk_page_setup_new();
+        ApplyPrintChoices(settings, setup);
+        gtk_print_unix_dialog_set_settings(d, settings);
+        gtk_print_unix_dialog_set_page_setup(d, setup);
+        g_object_unref(settings);
+        g_object_unref(setup);
         Show(box, forPage ? Role::Counted : Role::Page, false);
     }
 
     ~PrintDialogBox() override {
+        preview_.reset(); // before the dialog it stands over
         if (done_) *done_ = true;
         if (wait_) g_main_loop_quit(wait_);
         g_object_unref(op_);
@@ -407,17 +411,22 @@ public:
     }
 
     bool ForPage() const override { return true; }
+    const PrintPreview* Preview() const { return preview_.get(); }
 
 protected:
     bool Answer(int response) override {
+        if (response == GTK_RESPONSE_APPLY) {
+            OpenPreview();
+            return false;
+        }
+        preview_.reset();
         if (response != GTK_RESPONSE_OK) return true;
-        auto* d = GTK_PRINT_UNIX_DIALOG(dialog_.get());
-        GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(d);
-        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(d))
-            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        GtkPrintSettings* settings = Settings();
+        GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(Dialog());
+        KeepPrintChoices(settings, setup);
         webkit_print_operation_set_print_settings(op_, settings);
         g_object_unref(settings);
-        webkit_print_operation_set_page_setup(op_, gtk_print_unix_dialog_get_page_setup(d));
+        webkit_print_operation_set_page_setup(op_, setup);
         // The operation lives until the engine has printed.
         g_signal_connect(g_object_ref(op_), "finished", G_CALLBACK(g_object_unref), nullptr);
         webkit_print_operation_print(op_);
@@ -425,11 +434,50 @@ protected:
     }
 
 private:
-    void OnPreviewShown(GObject* button, GParamSpec*) {
-        if (gtk_widget_get_visible(GTK_WIDGET(button))) gtk_widget_hide(GTK_WIDGET(button));
+    GtkPrintUnixDialog* Dialog() const { return GTK_PRINT_UNIX_DIALOG(dialog_.get()); }
+    // The dialog's settings as they stand, with the printer chosen in it (a new reference).
+    GtkPrintSettings* Settings() const {
+        GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(Dialog());
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(Dialog()))
+            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        return settings;
+    }
+
+    void OpenPreview() {
+        if (preview_) return;
+        GtkPrintSettings* settings = Settings();
+        GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(Dialog());
+        PrintPreview::Hooks hooks;
+        hooks.print = [this] {
+            GtkWidget* ok =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog_.get()), GTK_RESPONSE_OK);
+            if (ok && gtk_widget_is_sensitive(ok)) {
+                gtk_dialog_response(GTK_DIALOG(dialog_.get()), GTK_RESPONSE_OK);
+                return;
+            }
+            // No printer chosen yet: back to the dialog, where the user picks one.
+            preview_.reset();
+            Present();
+        };
+        hooks.saved = [this] {
+            GtkPrintSettings* s = Settings();
+            KeepPrintChoices(s, gtk_print_unix_dialog_get_page_setup(Dialog()));
+            g_object_unref(s);
+        };
+        hooks.closed = [this] {
+            preview_.reset();
+            Present();
+        };
+        // While the page waits in print(), the engine runs its own operation only.
+        preview_ = std::make_unique<PrintPreview>(host_->View(), forPage_ ? op_ : nullptr,
+                                                  GTK_WINDOW(dialog_.get()), settings, setup,
+                                                  std::move(hooks));
+        g_object_unref(settings);
     }
 
     WebKitPrintOperation* op_;
+    bool forPage_;
+    std::unique_ptr<PrintPreview> preview_;
     bool* done_ = nullptr;
     GMainLoop* wait_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "BrowserSession.h"
 #include "Downloads.h"
 #include "PopupWindow.h"
+#include "PrintPreview.h"
 #include "SunkenFrame.h"
 
 #include "platform/ui/Application.h"
@@ -211,6 +212,8 @@ void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     }
     w.Raw("notRespondingButtons", buttons + "]");
     w.Raw("pageDialogs", PageDialogs::Describe());
+    w.Raw("printPreviews", PrintPreview::Describe());
+    w.Field("printChoicesFile", PrintChoicesFile());
     w.Field("dialogsStopped", host_->Dialogs().Stopped());
     w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view_)) != FALSE);
     w.Field("zoom", (long long)std::lround(webkit_web_view_get_zoom_level(view_) * 100));
