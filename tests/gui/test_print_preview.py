@@ -259,12 +259,12 @@ class PrintPreview(unittest.TestCase):
         self.assertLessEqual(abs(p["renderedWidth"] - 2 * p["pageShownWidth"]), 2, p)
         self.session.screenshot(os.path.join(self.session.tmp, "preview-hidpi.png"))
         self.close_preview()
-        if os.environ.get("TELVANE_KEEP_SCREENSHOTS"):
+        if os.environ.get("TELVANE_TEST_SCREENSHOTS"):
             import shutil
             for name in ("preview.png", "preview-hidpi.png"):
                 if os.path.exists(os.path.join(self.session.tmp, name)):
                     shutil.copy(os.path.join(self.session.tmp, name),
-                                os.environ["TELVANE_KEEP_SCREENSHOTS"])
+                                os.environ["TELVANE_TEST_SCREENSHOTS"])
 
     def test_6_the_pages_own_print_previews_while_the_page_waits(self):
         # The page waits in print(): the engine lays the preview out with that print's own
