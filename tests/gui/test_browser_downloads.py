@@ -70,8 +70,9 @@ class BrowserDownloads(unittest.TestCase):
         cls.addClassCleanup(cls.last.close)
         cls.server = cls.enterClassContext(LabServer("download.html", routes={
             "/files/report.txt": attachment("report.txt", REPORT),
-            # Long enough to outlast the moment before progress is shown.
-            "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.05),
+            # Long enough to outlast the moment before progress is shown, even on a busy machine
+            # where the data arrives while the file chooser is still open.
+            "/files/big.bin": attachment("big.bin", BIG, chunk_size=64 * 1024, chunk_delay=0.1),
             "/files/broken.bin": Response(status=302, headers={"Location": cls.breaking.url}),
             "/download-window": Response(WINDOW_PAGE % cls.held.url),
             "/files/last.bin": Response(status=302, headers={"Location": cls.last.url}),
