@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #ifdef TELVANE_TEST_HOOKS
 #include "TestHooks.h"
@@ -20,7 +21,7 @@ int main() {
 #ifdef TELVANE_TEST_HOOKS
     telvane::testhooks::Install();
 #endif
-    auto* app = new TApplication("example.kestrune.Telvane", "telvane");
+    auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
     int status = 0;
     try {
         app->Initialize();
@@ -36,6 +37,6 @@ int main() {
         if (gtk_init_check(nullptr, nullptr)) app->ShowException(e);
         status = 1;
     }
-    delete app;
+    app.reset(); // the windows and the engine go before the process ends
     return status;
 }

@@ -6,14 +6,14 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 
-using telvane::browser::TEmbeddedWB;
-using telvane::ui::TComponent;
-using telvane::ui::TObject;
-using telvane::ui::TStatusBar;
-using telvane::ui::TTimer;
-
 class TForm_Main : public telvane::ui::TForm {
 public:
+    using TEmbeddedWB = telvane::browser::TEmbeddedWB;
+    using TComponent = telvane::ui::TComponent;
+    using TObject = telvane::ui::TObject;
+    using TStatusBar = telvane::ui::TStatusBar;
+    using TTimer = telvane::ui::TTimer;
+
     explicit TForm_Main(TComponent* Owner);
     const char* ClassName() const override { return "TForm_Main"; }
 

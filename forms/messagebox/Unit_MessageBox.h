@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string>
 
-using telvane::controls::TRzBitBtn;
-using telvane::controls::TRzLabel;
-using telvane::ui::TComponent;
-using telvane::ui::TObject;
-using telvane::ui::TShiftState;
-
 class TForm_MessageBox : public telvane::ui::TForm {
 public:
+    using TRzBitBtn = telvane::controls::TRzBitBtn;
+    using TRzLabel = telvane::controls::TRzLabel;
+    using TComponent = telvane::ui::TComponent;
+    using TObject = telvane::ui::TObject;
+    using TShiftState = telvane::ui::TShiftState;
+
     explicit TForm_MessageBox(TComponent* Owner);
     const char* ClassName() const override { return "TForm_MessageBox"; }
 
