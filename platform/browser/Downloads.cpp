@@ -1,6 +1,7 @@
 #include "Downloads.h"
 
 #include "DownloadNames.h"
+#include "FileMoves.h"
 #include "PageDialogs.h"
 
 #include "platform/ui/Application.h"
@@ -123,42 +124,6 @@ std::string SizeText(guint64 bytes) {
     std::string s(text);
     g_free(text);
     return s;
-}
-
-// Moves the finished file into place, to another file system too. Without the user's consent
-// to replace, an existing file is never touched.
-bool MoveIntoPlace(const std::string& from, const std::string& to, bool mayReplace,
-                   std::string& error) {
-    if (mayReplace) {
-        if (g_rename(from.c_str(), to.c_str()) == 0) return true;
-    } else {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno == EINVAL || errno == ENOSYS) {
-            // File systems without the exclusive rename: a hard link fails on an existing name
-            // too.
-            if (link(from.c_str(), to.c_str()) == 0) {
-                g_unlink(from.c_str());
-                return true;
-            }
-        }
-    }
-    if (errno != EXDEV) {
-        error = std::strerror(errno);
-        return false;
-    }
-    GFile* source = g_file_new_for_path(from.c_str());
-    GFile* target = g_file_new_for_path(to.c_str());
-    GError* e = nullptr;
-    bool moved = g_file_move(source, target, mayReplace ? G_FILE_COPY_OVERWRITE : G_FILE_COPY_NONE,
-                             nullptr, nullptr, nullptr, &e);
-    if (!moved) {
-        error = e ? e->message : std::strerror(EXDEV);
-        g_clear_error(&e);
-    }
-    g_object_unref(target);
-    g_object_unref(source);
-    return moved;
 }
 
 class DownloadJob;
