@@ -604,6 +604,9 @@ void SkinnedWindow::Describe(ui::ProbeWriter& w) const {
     w.Raw("skinInsets", "[" + std::to_string(in.left) + "," + std::to_string(in.top) + "," +
                             std::to_string(in.right) + "," + std::to_string(in.bottom) + "]");
     w.Field("caption", subject_->Caption());
+    GtkWidget* window = GTK_WIDGET(subject_->Window());
+    w.Field("windowWidth", (long long)gtk_widget_get_allocated_width(window));
+    w.Field("windowHeight", (long long)gtk_widget_get_allocated_height(window));
     if (ui::TForm* form = subject_->Form()) {
         ui::Rgb c = ui::ColorToRGB(form->Color());
         char hex[8];

@@ -8,12 +8,18 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from harness import Session, wait_until  # noqa: E402
-from reportserver import ReportServer  # noqa: E402
+from reportserver import ReportServer, Response  # noqa: E402
+
+# A page whose top-left corner asks with an alert when clicked.
+PAGE = """<!DOCTYPE html><title>Vantrel test page</title>
+<div style="position: fixed; left: 0; top: 0; width: 300px; height: 100px"
+  onclick="alert('Hello')"></div>"""
 
 
 class DoubleDensity(unittest.TestCase):
     def test_windows_at_twice_the_size(self):
-        with Session(wm=True, screen="2560x2048x24") as s, ReportServer() as srv:
+        with Session(wm=True, screen="2560x2048x24") as s, \
+                ReportServer({"/Vantrel": Response(PAGE)}) as srv:
             app = s.start_program(report_host=srv.host, env={"GDK_SCALE": "2"})
             st = app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized") and st)
             main = wait_until(lambda: [w for w, _ in s.windows("Telvane")], 20)[0]
@@ -62,6 +68,23 @@ class DoubleDensity(unittest.TestCase):
             s.screenshot(os.path.join(os.environ.get("TELVANE_TEST_SCREENSHOTS", s.tmp), "hidpi-dialog.png"))
             s.key("Escape")
             app.wait_for(lambda st: st.form("Form_MessageBox") is None)
+
+            # A message box of the page's: its skin frame is at twice the size as well.
+            web = app.wait_for(lambda st: (lambda w: w if w and not w["loading"] else None)(
+                st.component("Form_Main", "WebBrowser")), message="the page")
+            s.click(2 * (web["x"] + 150), 2 * (web["y"] + 50))
+            box = wait_until(lambda: [w for w, _ in s.windows("Telvane") if w != main], 20,
+                             message="the page's alert")[0]
+            info = app.wait_for(lambda st: next(
+                (w for w in st.component("Form_Main", "SkinData_Main")["manager"]["windows"]
+                 if w["caption"] == "Telvane" and w["framed"]), None), message="the alert skinned")
+            self.assertEqual(s.frame_extents(box), (0, 0, 0, 0))
+            _, _, w, h = wait_until(lambda: (lambda g: g if g[2] > 1 else None)(s.geometry(box)), 10)
+            self.assertEqual((w, h), (2 * info["windowWidth"], 2 * info["windowHeight"]))
+            self.assertGreater(info["windowHeight"], info["insets"][1] + info["insets"][3])
+            s.screenshot(os.path.join(os.environ.get("TELVANE_TEST_SCREENSHOTS", s.tmp), "hidpi-alert.png"))
+            s.key("Return")
+            wait_until(lambda: box not in [w for w, _ in s.windows()], 20, message="the alert gone")
 
 
 if __name__ == "__main__":
