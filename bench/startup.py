@@ -560,7 +560,12 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             cpu1, t1 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
             rects = [data[:4] for _, kind, data in watch.log[watch.toplevel.id][mark_log:]
                      if kind == "damage"]
-            idle = {"cpu": runtime_between(cpu0, cpu1) / (t1 - t0), "damage": rects}
+            kinds = {}
+            for (pid, tid), t in cpu1.items():
+                k = process_kind(pid, proc.pid)
+                kinds[k] = kinds.get(k, 0.0) + (t - cpu0.get((pid, tid), 0.0)) / (t1 - t0)
+            idle = {"cpu": runtime_between(cpu0, cpu1) / (t1 - t0), "damage": rects,
+                    "kinds": kinds}
             if opts.verbose:
                 per = {}
                 for (pid, tid), t in cpu1.items():
@@ -802,6 +807,8 @@ def main():
                         help="also measure the bare program with the engine set up as ours sets "
                              "it up (bare --settings: the same code), to tell the program's own "
                              "cost from the engine's")
+    parser.add_argument("--bare-only-paired", action="store_true",
+                        help="leave out the bare program with the engine's defaults")
     parser.add_argument("--heavy", type=float, default=0,
                         help="show the heavy page (5,000 rows, a canvas at 30 fps) and take the "
                              "CPU of every process over this many seconds after the load")
@@ -809,6 +816,8 @@ def main():
                         help="Page Down keys pressed on the heavy page, 100 ms apart (default 50)")
     parser.add_argument("--idle", type=float, default=0,
                         help="also measure CPU use while idle for this many seconds after the load")
+    parser.add_argument("--idle-target", type=float, default=0.10,
+                        help="target for ours while idle, %% of one core (default 0.10)")
     parser.add_argument("--ratio", type=float, default=1.10,
                         help="target for the times, as a multiple of the bare program's")
     parser.add_argument("--memory", type=float, default=15.0,
@@ -832,7 +841,8 @@ def main():
     programs = {"ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)]}
     if opts.same_settings_bare:
         programs["bare+settings"] = [bare, "--settings", url]
-    programs["bare"] = [bare, url]
+    if not (opts.bare_only_paired and opts.same_settings_bare):
+        programs["bare"] = [bare, url]
     if opts.sandboxed_bare:
         programs["bare+sandbox"] = [bare, "--sandbox", url]
     if opts.surf:
@@ -915,7 +925,9 @@ def main():
                        ("memory (PSS)", "MB", "pss", 1 / 1024))
             for name, unit, key, scale in figures:
                 ours_v = [r[key] for r in results["ours"]]
-                if key == "pss":
+                if "bare" not in results:
+                    pass
+                elif key == "pss":
                     lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]],
                                          scale, target_diff=opts.memory))
                 else:
@@ -938,13 +950,24 @@ def main():
                 cpu = statistics.median(i["cpu"] for i in idles) * 100
                 rects = sorted({tuple(r) for i in idles for r in i["damage"]})
                 shown = ", ".join("%dx%d+%d+%d" % (w, h, x, y) for x, y, w, h in rects[:4])
-                line = ("idle CPU %-4s %6.3f %% of one core over %.0f s; redrawn: %s"
-                        % (label, cpu, opts.idle, shown or "nothing"))
+                kinds = sorted({k for i in idles for k in i["kinds"]})
+                line = ("idle CPU %-13s %6.3f %% of one core over %.0f s (%s); redrawn: %s"
+                        % (label, cpu, opts.idle, ", ".join(
+                            "%s %.3f" % (k, statistics.median(i["kinds"].get(k, 0) for i in idles)
+                                         * 100) for k in kinds), shown or "nothing"))
                 if label == "ours":
-                    good = cpu <= 0.2
-                    line += "  (target <= 0.2 %%)  %s" % ("ok" if good else "OVER")
+                    good = cpu <= opts.idle_target
+                    line += "  (target <= %g %%)  %s" % (opts.idle_target,
+                                                         "ok" if good else "OVER")
                     ok = ok and good
                 lines.append((line, True))
+            if len(labels) > 1:
+                pairs = list(zip(results["ours"], results[labels[1]]))
+                diffs = [(a["idle"]["cpu"] - b["idle"]["cpu"]) * 100 for a, b in pairs]
+                lines.append(("idle CPU ours against %s, pairs %d: %+.3f %% of a core "
+                              "(%+.3f to %+.3f), %+.0f ms of CPU a minute"
+                              % (labels[1], len(pairs), statistics.mean(diffs), min(diffs),
+                                 max(diffs), statistics.mean(diffs) * 600), True))
         for line, good in lines:
             print(line)
             ok = ok and good
