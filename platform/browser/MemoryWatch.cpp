@@ -18,9 +18,14 @@ namespace telvane::browser {
 
 namespace {
 
-// A page that allocates as fast as it can takes some 800 MB a second: this is how far past the
-// backstop it gets.
-constexpr guint kPollMs = 500;
+// A page that allocates as fast as it can takes some 800 MB a second. While the web processes
+// hold still, the watch looks once a second, on GLib's second timer, in the same wakeup as the
+// status bar's clock; once one has grown by more than kGrowingKB since the last look, or is
+// near the backstop, it looks every kFastPollMs until they hold still again: a page that races
+// up is stopped within a quarter of a second of passing the backstop.
+constexpr guint kCalmPollSeconds = 1;
+constexpr guint kFastPollMs = 250;
+constexpr std::uint64_t kGrowingKB = 32 * 1024;
 // The views of an ended process hear of it within milliseconds.
 constexpr gint64 kJustNowUs = 3 * G_USEC_PER_SEC;
 // After this process's children change, how long the web processes below them are looked for
@@ -35,6 +40,17 @@ guint g_source = 0;
 std::string g_children;
 gint64 g_walkUntil = 0;
 std::vector<pid_t> g_webProcesses;
+std::vector<std::uint64_t> g_lastKB; // by g_webProcesses' index
+bool g_fast = false;
+
+gboolean Poll(gpointer);
+
+// Installs the next poll's source; the one that called it, if any, returns G_SOURCE_REMOVE.
+void Schedule(bool fast) {
+    g_fast = fast;
+    g_source = fast ? g_timeout_add(kFastPollMs, Poll, nullptr)
+                    : g_timeout_add_seconds(kCalmPollSeconds, Poll, nullptr);
+}
 
 // A small /proc file, read without the allocations of g_file_get_contents: the watch runs
 // twice a second for as long as the program does.
@@ -91,17 +107,18 @@ std::vector<pid_t> WebProcesses(const std::string& ownChildren) {
     return found;
 }
 
-// Whether pid is still a web process that has gone past the backstop; it is ended if so.
-// False when it is gone.
-bool Check(pid_t pid) {
+// Whether pid is still a web process below the backstop (ended if it is not). Its anonymous
+// memory in kb; false when it is gone.
+bool Check(pid_t pid, std::uint64_t& kb) {
     std::string status;
     if (!Read(ProcPath(pid, "status").c_str(), status)) return false;
-    std::optional<std::uint64_t> kb = AnonymousMemoryKB(status);
-    if (!kb || *kb <= g_backstopKB) return true;
+    std::optional<std::uint64_t> anon = AnonymousMemoryKB(status);
+    kb = anon.value_or(0);
+    if (!anon || *anon <= g_backstopKB) return true;
     if (kill(pid, SIGKILL) != 0) return false;
     g_lastEndedAt = g_get_monotonic_time();
     std::fprintf(stderr, "telvane: a page's process used %llu MB and was ended\n",
-                 static_cast<unsigned long long>(*kb / 1024));
+                 static_cast<unsigned long long>(*anon / 1024));
     return false;
 }
 
@@ -115,19 +132,31 @@ gboolean Poll(gpointer) {
         g_children = children;
         g_walkUntil = now + kSettleUs;
     }
-    if (now < g_walkUntil) g_webProcesses = WebProcesses(children);
-    bool allThere = true;
-    for (pid_t pid : g_webProcesses)
-        allThere = Check(pid) && allThere;
+    if (now < g_walkUntil) {
+        std::vector<pid_t> found = WebProcesses(children);
+        if (found != g_webProcesses) {
+            g_webProcesses = std::move(found);
+            g_lastKB.assign(g_webProcesses.size(), 0);
+        }
+    }
+    bool allThere = true, moving = false;
+    for (size_t i = 0; i < g_webProcesses.size(); ++i) {
+        std::uint64_t kb = 0;
+        allThere = Check(g_webProcesses[i], kb) && allThere;
+        moving = moving || kb > g_lastKB[i] + kGrowingKB || kb > g_backstopKB / 4 * 3;
+        g_lastKB[i] = kb;
+    }
     if (!allThere) g_walkUntil = now + kSettleUs;
-    return G_SOURCE_CONTINUE;
+    if (moving == g_fast) return G_SOURCE_CONTINUE;
+    Schedule(moving);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace
 
 void MemoryWatch::Start(unsigned limitMB) {
     g_backstopKB = BackstopKB(limitMB);
-    if (!g_source) g_source = g_timeout_add(kPollMs, Poll, nullptr);
+    if (!g_source) Schedule(false);
 }
 
 bool MemoryWatch::EndedOneJustNow() {
