@@ -34,6 +34,10 @@ void telvane_engine_prepare_process(void) {
     // only cost the start-up its probing (EGL and GL set up in this process, some 60 ms, while
     // making the web context).
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Nor does this process draw anything with GL then: without this, GDK loads the GL driver
+    // as it opens the display, only to pick a visual for GL it never uses (some 30 ms of the
+    // start-up and the driver's memory). WebGL is the web process's and does not go through GDK.
+    g_setenv("GDK_GL", "disable", FALSE);
 }
 
 unsigned telvane_engine_machine_memory_limit_mb(void) {

@@ -10,8 +10,8 @@ extern "C" {
 #endif
 
 /* First thing in main, before the toolkit starts and before any other thread: the views paint
- * on the processor, and the engine's GPU-buffer path stays off (a value of the user's own is
- * kept). */
+ * on the processor, and neither the engine's GPU-buffer path nor GDK's GL is set up (a value of
+ * the user's own is kept). */
 void telvane_engine_prepare_process(void);
 
 /* What a web process may use (MB) on this machine: a quarter of its memory, within bounds. */
