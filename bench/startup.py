@@ -60,11 +60,17 @@ addEventListener("load", function () { fetch("/loaded", {cache: "no-store"}); })
 </body>
 </html>
 """
-ROWS = "\n".join(
-    "<tr><td>QC-2024-%04d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
-    "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
-                                               "合格" if i % 6 else "待复检")
-    for i in range(1, 41))
+
+
+def report_rows(count):
+    return "\n".join(
+        "<tr><td>QC-2024-%05d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
+        "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
+                                                   "合格" if i % 6 else "待复检")
+        for i in range(1, count + 1))
+
+
+ROWS = report_rows(40)
 
 
 # The heavy page: a table of 5,000 rows and a canvas redrawn 30 times a second. It says how far
@@ -120,11 +126,7 @@ addEventListener("load", function () {
 </body>
 </html>
 """
-HEAVY_ROWS = "\n".join(
-    "<tr><td>QC-2024-%05d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
-    "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
-                                               "合格" if i % 6 else "待复检")
-    for i in range(1, 5001))
+HEAVY_ROWS = report_rows(5000)
 
 
 OPTS = None
