@@ -11,7 +11,7 @@ namespace {
 // How often the engine measures each of its processes. Each measurement walks the whole of
 // /proc/self/smaps, some 20 ms of a core for a web process: every 30 s (its default) that
 // doubled the program's idle CPU. Seldom, it still frees caches and stops a slow climber; a page
-// that races up is for the program's own watch (MemoryWatch), which looks twice a second.
+// that races up is for the program's own watch (MemoryWatch), which looks at least once a second.
 constexpr double kMemoryPollSeconds = 300.0;
 
 // The engine's memory watch for a process: it frees its caches from a third of the limit on

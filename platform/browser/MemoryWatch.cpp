@@ -53,7 +53,7 @@ void Schedule(bool fast) {
 }
 
 // A small /proc file, read without the allocations of g_file_get_contents: the watch runs
-// twice a second for as long as the program does.
+// at least once a second for as long as the program does.
 bool Read(const char* path, std::string& out) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
