@@ -29,14 +29,17 @@ from reportserver import ReportServer  # noqa: E402
 
 DAMAGE_MORE = 0x80  # set on every DamageNotify of one report but the last
 
-PAGE = """<!DOCTYPE html>
+# The start of both pages, up to their own style rules.
+PAGE_HEAD = """<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
 <meta charset="utf-8">
 <title>质检报告</title>
 <style>
 body { font: 14px sans-serif; margin: 0; color: #222; }
-header { background: #2d5d8a; color: #fff; padding: 10px 16px; font-size: 18px; }
+"""
+
+PAGE = PAGE_HEAD + """header { background: #2d5d8a; color: #fff; padding: 10px 16px; font-size: 18px; }
 main { padding: 12px 16px; }
 table { border-collapse: collapse; width: 100%%; }
 th, td { border: 1px solid #c8d2dc; padding: 4px 8px; text-align: left; }
@@ -76,14 +79,7 @@ ROWS = report_rows(40)
 # The heavy page: a table of 5,000 rows and a canvas redrawn 30 times a second. It says how far
 # it is scrolled (after each scroll, at most every 200 ms) and, once a second, how many canvas
 # frames it drew and the size of its viewport.
-HEAVY = """<!DOCTYPE html>
-<html lang="zh-CN">
-<head>
-<meta charset="utf-8">
-<title>质检报告</title>
-<style>
-body { font: 14px sans-serif; margin: 0; color: #222; }
-canvas { position: fixed; right: 16px; top: 16px; border: 1px solid #888; background: #fff; }
+HEAVY = PAGE_HEAD + """canvas { position: fixed; right: 16px; top: 16px; border: 1px solid #888; background: #fff; }
 table { border-collapse: collapse; }
 th, td { border: 1px solid #c8d2dc; padding: 3px 8px; }
 tr:nth-child(even) td { background: #f6f8fa; }
@@ -623,6 +619,7 @@ def heavy_phase(proc, watch, srv, mark, opts):
     while last_query(srv, "/frames", mark) is None and time.monotonic() < wait_from + 3:
         watch.pump(0.05)
     frames0 = last_query(srv, "/frames", mark)
+    frames0_at = srv.ours("/frames", after=mark)[-1].time if frames0 else None
     cpu0, t0 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
     until = t0 + opts.heavy
     sent = 0
@@ -645,10 +642,11 @@ def heavy_phase(proc, watch, srv, mark, opts):
     frames1 = last_query(srv, "/frames", mark)
     if not frames1 or not frames0:
         raise Failure("the heavy page did not report its frames")
+    frames1_at = srv.ours("/frames", after=mark)[-1].time
     scroll = last_query(srv, "/scroll", mark)
     w, h = int(frames1["w"][0]), int(frames1["h"][0])
     return {"cpu": {k: v / (t1 - t0) for k, v in per.items()},
-            "frames": (int(frames1["n"][0]) - int(frames0["n"][0])),
+            "fps": (int(frames1["n"][0]) - int(frames0["n"][0])) / (frames1_at - frames0_at),
             "scroll": int(scroll["y"][0]) if scroll else 0, "viewport": (w, h)}
 
 
@@ -769,7 +767,7 @@ def heavy_summary(results, labels):
                    % (label, statistics.median(total) * 100, ", ".join(
                        "%s %.1f" % (k, statistics.median(x["cpu"].get(k, 0) for x in hs) * 100)
                        for k in kinds), statistics.median(per_px[label]) * 100, w, h,
-                      statistics.median(x["frames"] for x in hs) / OPTS.heavy,
+                      statistics.median(x["fps"] for x in hs),
                       OPTS.keys, statistics.median(x["scroll"] for x in hs),
                       statistics.median(x["scroll"] / x["viewport"][1] for x in hs)))
     for other in labels[1:]:
