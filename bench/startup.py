@@ -6,6 +6,7 @@ written down in bench/README.md.
 
 import argparse
 import ctypes
+import math
 import os
 import re
 import select
@@ -28,14 +29,17 @@ from reportserver import ReportServer  # noqa: E402
 
 DAMAGE_MORE = 0x80  # set on every DamageNotify of one report but the last
 
-PAGE = """<!DOCTYPE html>
+# The start of both pages, up to their own style rules.
+PAGE_HEAD = """<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
 <meta charset="utf-8">
 <title>质检报告</title>
 <style>
 body { font: 14px sans-serif; margin: 0; color: #222; }
-header { background: #2d5d8a; color: #fff; padding: 10px 16px; font-size: 18px; }
+"""
+
+PAGE = PAGE_HEAD + """header { background: #2d5d8a; color: #fff; padding: 10px 16px; font-size: 18px; }
 main { padding: 12px 16px; }
 table { border-collapse: collapse; width: 100%%; }
 th, td { border: 1px solid #c8d2dc; padding: 4px 8px; text-align: left; }
@@ -59,11 +63,69 @@ addEventListener("load", function () { fetch("/loaded", {cache: "no-store"}); })
 </body>
 </html>
 """
-ROWS = "\n".join(
-    "<tr><td>QC-2024-%04d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
-    "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
-                                               "合格" if i % 6 else "待复检")
-    for i in range(1, 41))
+
+
+def report_rows(count):
+    return "\n".join(
+        "<tr><td>QC-2024-%05d</td><td>铝合金壳体 A%d</td><td>B%06d</td><td>检验员 %d</td>"
+        "<td>2024-05-%02d</td><td>%s</td></tr>" % (i, i % 7, 240500 + i, i % 5, 1 + i % 28,
+                                                   "合格" if i % 6 else "待复检")
+        for i in range(1, count + 1))
+
+
+ROWS = report_rows(40)
+
+
+# The heavy page: a table of 5,000 rows and a canvas redrawn 30 times a second. It says how far
+# it is scrolled (after each scroll, at most every 200 ms) and, once a second, how many canvas
+# frames it drew and the size of its viewport.
+HEAVY = PAGE_HEAD + """canvas { position: fixed; right: 16px; top: 16px; border: 1px solid #888; background: #fff; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #c8d2dc; padding: 3px 8px; }
+tr:nth-child(even) td { background: #f6f8fa; }
+</style>
+</head>
+<body>
+<canvas id="c" width="320" height="200"></canvas>
+<table>
+<tr><th>报告编号</th><th>产品名称</th><th>批次号</th><th>检验员</th><th>日期</th><th>结论</th></tr>
+%s
+</table>
+<script>
+var frames = 0, c = document.getElementById("c").getContext("2d");
+function draw() {
+  var t = frames++ / 30;
+  c.fillStyle = "#fff"; c.fillRect(0, 0, 320, 200);
+  for (var i = 0; i < 12; i++) {
+    c.fillStyle = "hsl(" + (i * 30 + frames * 4) %% 360 + ",70%%,50%%)";
+    c.beginPath();
+    c.arc(160 + 120 * Math.cos(t + i / 2), 100 + 70 * Math.sin(1.3 * t + i), 14, 0, 6.3);
+    c.fill();
+  }
+  c.fillStyle = "#000"; c.fillText("帧 " + frames, 8, 16);
+}
+function tell(path) { fetch(path, {cache: "no-store"}); }
+var pending = false;
+addEventListener("scroll", function () {
+  if (pending) return;
+  pending = true;
+  setTimeout(function () { pending = false; tell("/scroll?y=" + Math.round(scrollY)); }, 200);
+});
+addEventListener("load", function () {
+  setInterval(draw, 1000 / 30);
+  setInterval(function () {
+    tell("/frames?n=" + frames + "&w=" + innerWidth + "&h=" + innerHeight + "&y=" + Math.round(scrollY));
+  }, 1000);
+  tell("/loaded");
+});
+</script>
+</body>
+</html>
+"""
+HEAVY_ROWS = report_rows(5000)
+
+
+OPTS = None
 
 
 class Failure(Exception):
@@ -179,8 +241,10 @@ def socket_owner_in(tree, local_port, remote_port):
 class PageServer(ReportServer):
     """Serves the page and tells the program's requests from anyone else's on the port."""
 
-    def __init__(self, port):
-        super().__init__({"/Vantrel": self._answer(PAGE % ROWS), "/loaded": self._answer("ok")},
+    def __init__(self, port, heavy=False):
+        page = HEAVY % HEAVY_ROWS if heavy else PAGE % ROWS
+        super().__init__({"/Vantrel": self._answer(page), "/loaded": self._answer("ok"),
+                          "/scroll": self._answer("ok"), "/frames": self._answer("ok")},
                          port=port)
         self.program = None  # pid of the program now measured
 
@@ -494,7 +558,12 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             cpu1, t1 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
             rects = [data[:4] for _, kind, data in watch.log[watch.toplevel.id][mark_log:]
                      if kind == "damage"]
-            idle = {"cpu": runtime_between(cpu0, cpu1) / (t1 - t0), "damage": rects}
+            kinds = {}
+            for (pid, tid), t in cpu1.items():
+                k = process_kind(pid, proc.pid)
+                kinds[k] = kinds.get(k, 0.0) + (t - cpu0.get((pid, tid), 0.0)) / (t1 - t0)
+            idle = {"cpu": runtime_between(cpu0, cpu1) / (t1 - t0), "damage": rects,
+                    "kinds": kinds}
             if opts.verbose:
                 per = {}
                 for (pid, tid), t in cpu1.items():
@@ -502,6 +571,8 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
                 note("%s idle: %d damage reports, %% of a core by process: %s" % (
                     label, len(rects), ", ".join("%s %.3f" % (comm(p), 100 * c / (t1 - t0))
                                                  for p, c in per.items())))
+
+        heavy = heavy_phase(proc, watch, srv, mark, opts) if opts.heavy else None
 
         win = watch.toplevel
         has_bg = watch.has_background(win)
@@ -530,10 +601,70 @@ def run_once(label, argv, env_base, workdir, index, watch, srv, opts):
             "requests": len(srv.ours("/Vantrel", after=mark)),
             "foreign": len(srv.foreign(mark)),
             "idle": idle,
+            "heavy": heavy,
         }
     finally:
         srv.program = None
         end_tree(proc)
+
+
+def heavy_phase(proc, watch, srv, mark, opts):
+    """The heavy page shown: Page Down pressed opts.keys times, 100 ms apart, from the start of
+    opts.heavy seconds over which the CPU time of every process of the tree is taken."""
+    from Xlib.ext import xtest
+    from Xlib import XK
+    dpy = watch.dpy
+    code = dpy.keysym_to_keycode(XK.string_to_keysym("Next"))
+    wait_from = time.monotonic()
+    while last_query(srv, "/frames", mark) is None and time.monotonic() < wait_from + 3:
+        watch.pump(0.05)
+    frames0 = last_query(srv, "/frames", mark)
+    frames0_at = srv.ours("/frames", after=mark)[-1].time if frames0 else None
+    cpu0, t0 = thread_runtimes(process_tree(proc.pid)), time.monotonic()
+    until = t0 + opts.heavy
+    sent = 0
+    while time.monotonic() < until:
+        due = t0 + 0.1 * sent
+        if sent < opts.keys and time.monotonic() >= due:
+            xtest.fake_input(dpy, X.KeyPress, code)
+            xtest.fake_input(dpy, X.KeyRelease, code)
+            dpy.flush()
+            sent += 1
+        watch.pump(0.01 if sent < opts.keys else max(0.0, until - time.monotonic()))
+    tree = process_tree(proc.pid)
+    cpu1, t1 = thread_runtimes(tree), time.monotonic()
+    per = {}
+    for (pid, tid), t in cpu1.items():
+        name = process_kind(pid, proc.pid)
+        per[name] = per.get(name, 0.0) + t - cpu0.get((pid, tid), 0.0)
+    # The page's last word on its frames and scroll position comes within a second.
+    time.sleep(1.2)
+    frames1 = last_query(srv, "/frames", mark)
+    if not frames1 or not frames0:
+        raise Failure("the heavy page did not report its frames")
+    frames1_at = srv.ours("/frames", after=mark)[-1].time
+    scroll = last_query(srv, "/scroll", mark)
+    w, h = int(frames1["w"][0]), int(frames1["h"][0])
+    return {"cpu": {k: v / (t1 - t0) for k, v in per.items()},
+            "fps": (int(frames1["n"][0]) - int(frames0["n"][0])) / (frames1_at - frames0_at),
+            "scroll": int(scroll["y"][0]) if scroll else 0, "viewport": (w, h)}
+
+
+def last_query(srv, path, after):
+    hits = srv.ours(path, after=after)
+    return hits[-1].query if hits else None
+
+
+def process_kind(pid, program):
+    """UI, web, network or other, for one process of the program's tree."""
+    if pid == program:
+        return "ui"
+    name = comm(pid)
+    if name.startswith("WebKitWebProces"):
+        return "web"
+    if name.startswith("WebKitNetworkPr"):
+        return "network"
+    return "other"
 
 
 # --- set-up ------------------------------------------------------------------------------------
@@ -578,6 +709,74 @@ def summary(name, unit, ours, bare, scale, target_ratio=None, target_diff=None):
         verdict == "ok"
 
 
+def geomean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+
+def paired(name, unit, key, scale, ours, other, label):
+    """Ours against another program, over the pairs of runs made next to each other: the
+    geometric mean of the ratios (for memory the mean difference), and their spread."""
+    pairs = list(zip(ours, other))
+    ratios = [a[key] / b[key] for a, b in pairs]
+    line = ("%-16s ours %8.1f %-3s %s %8.1f %-3s pairs %2d: ratio %5.3f (%5.3f-%5.3f)"
+            % (name, statistics.median(a[key] for a, _ in pairs) * scale, unit, label,
+               statistics.median(b[key] for _, b in pairs) * scale, unit, len(pairs),
+               geomean(ratios), min(ratios), max(ratios)))
+    if key == "pss":
+        diffs = [(a[key] - b[key]) * scale for a, b in pairs]
+        line += "  diff %+5.1f %s (%+.1f to %+.1f)" % (statistics.mean(diffs), unit, min(diffs),
+                                                       max(diffs))
+    return line
+
+
+def memory_by_kind(results, labels):
+    """PSS of the UI, web and network processes (and the rest: the sandbox's helpers), median."""
+    out = []
+    for label in labels:
+        kinds = {}
+        for r in results[label]:
+            per = {}
+            for pid_name, kib in r["parts"]:
+                kind = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}.get(
+                    pid_name[:15], "other")
+                per[kind] = per.get(kind, 0) + kib
+            per["ui"] = r["parts"][0][1]
+            per["other"] = per.get("other", 0) - per["ui"]
+            for k, v in per.items():
+                kinds.setdefault(k, []).append(v)
+        out.append("  PSS by process %-13s %s" % (label, ", ".join(
+            "%s %.1f MB" % (k, statistics.median(kinds[k]) / 1024)
+            for k in ("ui", "web", "network", "other") if k in kinds)))
+    return out
+
+
+def heavy_summary(results, labels):
+    """CPU by process over the heavy phase, per megapixel of the page's viewport; frames drawn;
+    how far the Page Down keys took the page."""
+    out = []
+    per_px = {}
+    for label in labels:
+        hs = [r["heavy"] for r in results[label]]
+        kinds = sorted({k for h in hs for k in h["cpu"]})
+        total = [sum(h["cpu"].values()) for h in hs]
+        mpx = [h["viewport"][0] * h["viewport"][1] / 1e6 for h in hs]
+        per_px[label] = [t / m for t, m in zip(total, mpx)]
+        w, h = hs[0]["viewport"]
+        out.append("heavy %-13s CPU %5.1f %% of a core (%s), %5.1f %% per Mpx; viewport %dx%d; "
+                   "canvas %4.1f fps; %d Page Down: scrolled %d px (%.1f viewports)"
+                   % (label, statistics.median(total) * 100, ", ".join(
+                       "%s %.1f" % (k, statistics.median(x["cpu"].get(k, 0) for x in hs) * 100)
+                       for k in kinds), statistics.median(per_px[label]) * 100, w, h,
+                      statistics.median(x["fps"] for x in hs),
+                      OPTS.keys, statistics.median(x["scroll"] for x in hs),
+                      statistics.median(x["scroll"] / x["viewport"][1] for x in hs)))
+    for other in labels[1:]:
+        ratios = [a / b for a, b in zip(per_px["ours"], per_px[other])]
+        out.append("heavy CPU per pixel, ours against %s, pairs %d: ratio %5.3f (%5.3f-%5.3f)"
+                   % (other, len(ratios), geomean(ratios), min(ratios), max(ratios)))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(prog="bench/startup",
                                      description="Start-up time and memory against the bare "
@@ -604,13 +803,28 @@ def main():
     parser.add_argument("--sandboxed-bare", action="store_true",
                         help="also measure the bare program with the engine's sandbox on, as ours "
                              "runs it, to tell the sandbox's cost from the program's")
+    parser.add_argument("--same-settings-bare", action="store_true",
+                        help="also measure the bare program with the engine set up as ours sets "
+                             "it up (bare --settings: the same code), to tell the program's own "
+                             "cost from the engine's")
+    parser.add_argument("--bare-only-paired", action="store_true",
+                        help="leave out the bare program with the engine's defaults")
+    parser.add_argument("--heavy", type=float, default=0,
+                        help="show the heavy page (5,000 rows, a canvas at 30 fps) and take the "
+                             "CPU of every process over this many seconds after the load")
+    parser.add_argument("--keys", type=int, default=50,
+                        help="Page Down keys pressed on the heavy page, 100 ms apart (default 50)")
     parser.add_argument("--idle", type=float, default=0,
                         help="also measure CPU use while idle for this many seconds after the load")
+    parser.add_argument("--idle-target", type=float, default=0.10,
+                        help="target for ours while idle, %% of one core (default 0.10)")
     parser.add_argument("--ratio", type=float, default=1.10,
                         help="target for the times, as a multiple of the bare program's")
     parser.add_argument("--memory", type=float, default=15.0,
                         help="target for memory, MB above the bare program's")
     opts = parser.parse_args()
+    global OPTS
+    OPTS = opts
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
         raise Failure("run me through bench/startup (it gives me a private D-Bus session)")
@@ -622,10 +836,13 @@ def main():
             raise Failure("%s is not built (cmake --build %s)" % (path, opts.build_dir))
     host, port = report_host(build)
     url = "http://%s/Vantrel" % host
-    programs = {
-        "ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)],
-        "bare": [bare, url],
-    }
+    # The first other program is the one ours is paired with (the bare one with our settings
+    # when it is measured).
+    programs = {"ours": [ours] + [a.replace("{url}", url) for a in shlex.split(opts.ours_args)]}
+    if opts.same_settings_bare:
+        programs["bare+settings"] = [bare, "--settings", url]
+    if not (opts.bare_only_paired and opts.same_settings_bare):
+        programs["bare"] = [bare, url]
     if opts.sandboxed_bare:
         programs["bare+sandbox"] = [bare, "--sandbox", url]
     if opts.surf:
@@ -634,7 +851,7 @@ def main():
             raise Failure("surf is not installed (apt-get install surf)")
         programs["surf"] = [surf, url]
 
-    srv = PageServer(port)
+    srv = PageServer(port, heavy=bool(opts.heavy))
     try:
         srv.start()
     except OSError as err:
@@ -671,7 +888,14 @@ def main():
         watch = Watch(dpy)
 
         labels = list(programs)
-        order = labels * (opts.warmup + opts.runs)
+        # Each round runs every program once; ours and the first other program swap places
+        # every other round, so that going first or second weighs the same on both.
+        order = []
+        for rnd in range(opts.warmup + opts.runs):
+            this = list(labels)
+            if rnd % 2 and len(this) > 1:
+                this[0], this[1] = this[1], this[0]
+            order.extend(this)
         results = {label: [] for label in labels}
         for i, label in enumerate(order):
             r = run_once(label, programs[label], env, workdir, i, watch, srv, opts)
@@ -695,39 +919,55 @@ def main():
         for label in labels:
             print("%s: %s" % (label, " ".join(programs[label])))
         ok = True
-        figures = (("first frame", "ms", "frame", 1e3), ("page loaded", "ms", "loaded", 1e3),
-                   ("memory (PSS)", "MB", "pss", 1 / 1024))
         lines = []
-        for name, unit, key, scale in figures:
-            ours_v = [r[key] for r in results["ours"]]
-            if key == "pss":
-                lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]], scale,
-                                     target_diff=opts.memory))
-            else:
-                lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]], scale,
-                                     target_ratio=opts.ratio))
-            if "bare+sandbox" in results:
-                # Informative: the same targets against the bare program in the same sandbox.
-                line, _ = summary(name, unit, ours_v, [r[key] for r in results["bare+sandbox"]],
-                                  scale, **({"target_diff": opts.memory} if key == "pss"
-                                            else {"target_ratio": opts.ratio}))
-                lines.append((line.replace(" bare ", " bare+sandbox ", 1) + " (sandbox's cost "
-                              "left out)", True))
-            if "surf" in results:
-                lines.append(versus_surf(name, unit, ours_v, [r[key] for r in results["surf"]], scale))
+        if not opts.heavy:
+            figures = (("first frame", "ms", "frame", 1e3), ("page loaded", "ms", "loaded", 1e3),
+                       ("memory (PSS)", "MB", "pss", 1 / 1024))
+            for name, unit, key, scale in figures:
+                ours_v = [r[key] for r in results["ours"]]
+                if "bare" not in results:
+                    pass
+                elif key == "pss":
+                    lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]],
+                                         scale, target_diff=opts.memory))
+                else:
+                    lines.append(summary(name, unit, ours_v, [r[key] for r in results["bare"]],
+                                         scale, target_ratio=opts.ratio))
+                for other in ("bare+settings", "bare+sandbox"):
+                    if other in results:
+                        lines.append((paired(name, unit, key, scale, results["ours"],
+                                             results[other], other), True))
+                if "surf" in results:
+                    lines.append(versus_surf(name, unit, ours_v, [r[key] for r in results["surf"]],
+                                             scale))
+            if "bare+settings" in results:
+                lines.extend((ln, True) for ln in memory_by_kind(results, ["ours", "bare+settings"]))
+        else:
+            lines.extend((ln, True) for ln in heavy_summary(results, labels))
         if opts.idle:
             for label in labels:
                 idles = [r["idle"] for r in results[label]]
                 cpu = statistics.median(i["cpu"] for i in idles) * 100
                 rects = sorted({tuple(r) for i in idles for r in i["damage"]})
                 shown = ", ".join("%dx%d+%d+%d" % (w, h, x, y) for x, y, w, h in rects[:4])
-                line = ("idle CPU %-4s %6.3f %% of one core over %.0f s; redrawn: %s"
-                        % (label, cpu, opts.idle, shown or "nothing"))
+                kinds = sorted({k for i in idles for k in i["kinds"]})
+                line = ("idle CPU %-13s %6.3f %% of one core over %.0f s (%s); redrawn: %s"
+                        % (label, cpu, opts.idle, ", ".join(
+                            "%s %.3f" % (k, statistics.median(i["kinds"].get(k, 0) for i in idles)
+                                         * 100) for k in kinds), shown or "nothing"))
                 if label == "ours":
-                    good = cpu <= 0.2
-                    line += "  (target <= 0.2 %%)  %s" % ("ok" if good else "OVER")
+                    good = cpu <= opts.idle_target
+                    line += "  (target <= %g %%)  %s" % (opts.idle_target,
+                                                         "ok" if good else "OVER")
                     ok = ok and good
                 lines.append((line, True))
+            if len(labels) > 1:
+                pairs = list(zip(results["ours"], results[labels[1]]))
+                diffs = [(a["idle"]["cpu"] - b["idle"]["cpu"]) * 100 for a, b in pairs]
+                lines.append(("idle CPU ours against %s, pairs %d: %+.3f %% of a core "
+                              "(%+.3f to %+.3f), %+.0f ms of CPU a minute"
+                              % (labels[1], len(pairs), statistics.mean(diffs), min(diffs),
+                                 max(diffs), statistics.mean(diffs) * 600), True))
         for line, good in lines:
             print(line)
             ok = ok and good

@@ -4,9 +4,11 @@
 
 #include <glib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,31 +18,70 @@ namespace telvane::browser {
 
 namespace {
 
-// A page that allocates as fast as it can takes some 800 MB a second: this is how far past the
-// backstop it gets. Each look reads some eight small files of /proc.
-constexpr guint kPollMs = 500;
+// A page that allocates as fast as it can takes some 800 MB a second. While the web processes
+// hold still, the watch looks once a second, on GLib's second timer, in the same wakeup as the
+// status bar's clock; once one has grown by more than kGrowingKB since the last look, or is
+// near the backstop, it looks every kFastPollMs until they hold still again: a page that races
+// up is stopped within a quarter of a second of passing the backstop.
+constexpr guint kCalmPollSeconds = 1;
+constexpr guint kFastPollMs = 250;
+constexpr std::uint64_t kGrowingKB = 32 * 1024;
 // The views of an ended process hear of it within milliseconds.
 constexpr gint64 kJustNowUs = 3 * G_USEC_PER_SEC;
+// After this process's children change, how long the web processes below them are looked for
+// at each poll: the sandbox's launcher starts its web process a moment after it starts itself.
+constexpr gint64 kSettleUs = 5 * G_USEC_PER_SEC;
 
 std::uint64_t g_backstopKB = 0;
 gint64 g_lastEndedAt = 0;
 guint g_source = 0;
 
-bool Read(const std::string& path, std::string& out) {
-    gchar* text = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return false;
-    out.assign(text, length);
-    g_free(text);
-    return true;
+// What the last walk found, so that an idle poll reads two small files, not the whole tree's.
+std::string g_children;
+gint64 g_walkUntil = 0;
+std::vector<pid_t> g_webProcesses;
+std::vector<std::uint64_t> g_lastKB; // by g_webProcesses' index
+bool g_fast = false;
+
+gboolean Poll(gpointer);
+
+// Installs the next poll's source; the one that called it, if any, returns G_SOURCE_REMOVE.
+void Schedule(bool fast) {
+    g_fast = fast;
+    g_source = fast ? g_timeout_add(kFastPollMs, Poll, nullptr)
+                    : g_timeout_add_seconds(kCalmPollSeconds, Poll, nullptr);
+}
+
+// A small /proc file, read without the allocations of g_file_get_contents: the watch runs
+// at least once a second for as long as the program does.
+bool Read(const char* path, std::string& out) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    out.clear();
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return n == 0;
+        }
+        out.append(buf, size_t(n));
+    }
+}
+
+std::string ProcPath(pid_t pid, const char* file) {
+    return "/proc/" + std::to_string(pid) + "/" + file;
 }
 
 // The children of a process that its main thread started: the engine starts its processes
 // from the program's main thread, and the sandbox's launcher is single-threaded.
-void AddChildren(pid_t pid, std::vector<pid_t>& out) {
-    std::string list;
+bool ReadChildren(pid_t pid, std::string& list) {
     std::string id = std::to_string(pid);
-    if (!Read("/proc/" + id + "/task/" + id + "/children", list)) return;
+    return Read(("/proc/" + id + "/task/" + id + "/children").c_str(), list);
+}
+
+void AddChildren(const std::string& list, std::vector<pid_t>& out) {
     const char* p = list.c_str();
     char* end = nullptr;
     for (long child = std::strtol(p, &end, 10); end != p; child = std::strtol(p, &end, 10)) {
@@ -49,39 +90,73 @@ void AddChildren(pid_t pid, std::vector<pid_t>& out) {
     }
 }
 
-void Check(pid_t pid) {
-    std::string status;
-    if (!Read("/proc/" + std::to_string(pid) + "/status", status)) return;
-    std::optional<std::uint64_t> kb = AnonymousMemoryKB(status);
-    if (!kb || *kb <= g_backstopKB) return;
-    if (kill(pid, SIGKILL) != 0) return;
-    g_lastEndedAt = g_get_monotonic_time();
-    std::fprintf(stderr, "telvane: a page's process used %llu MB and was ended\n",
-                 static_cast<unsigned long long>(*kb / 1024));
-}
-
-gboolean Poll(gpointer) {
-    // Below this process: the engine's processes, the web ones inside the sandbox's own.
-    std::vector<pid_t> todo;
-    AddChildren(getpid(), todo);
-    std::string name;
+// Below this process: the engine's processes, the web ones inside the sandbox's own.
+std::vector<pid_t> WebProcesses(const std::string& ownChildren) {
+    std::vector<pid_t> todo, found;
+    AddChildren(ownChildren, todo);
+    std::string text;
     while (!todo.empty()) {
         pid_t pid = todo.back();
         todo.pop_back();
-        if (!Read("/proc/" + std::to_string(pid) + "/comm", name)) continue;
-        if (name.rfind("WebKitWebProces", 0) == 0)
-            Check(pid);
-        else
-            AddChildren(pid, todo);
+        if (!Read(ProcPath(pid, "comm").c_str(), text)) continue;
+        if (text.rfind("WebKitWebProces", 0) == 0)
+            found.push_back(pid);
+        else if (ReadChildren(pid, text))
+            AddChildren(text, todo);
     }
-    return G_SOURCE_CONTINUE;
+    return found;
+}
+
+// Whether pid is still a web process below the backstop (ended if it is not). Its anonymous
+// memory in kb; false when it is gone.
+bool Check(pid_t pid, std::uint64_t& kb) {
+    std::string status;
+    if (!Read(ProcPath(pid, "status").c_str(), status)) return false;
+    std::optional<std::uint64_t> anon = AnonymousMemoryKB(status);
+    kb = anon.value_or(0);
+    if (!anon || *anon <= g_backstopKB) return true;
+    if (kill(pid, SIGKILL) != 0) return false;
+    g_lastEndedAt = g_get_monotonic_time();
+    std::fprintf(stderr, "telvane: a page's process used %llu MB and was ended\n",
+                 static_cast<unsigned long long>(*anon / 1024));
+    return false;
+}
+
+gboolean Poll(gpointer) {
+    // The tree is walked again only when this process's children changed (a web process and its
+    // sandbox started or ended) or one of the known web processes went.
+    std::string children;
+    ReadChildren(getpid(), children);
+    gint64 now = g_get_monotonic_time();
+    if (children != g_children) {
+        g_children = children;
+        g_walkUntil = now + kSettleUs;
+    }
+    if (now < g_walkUntil) {
+        std::vector<pid_t> found = WebProcesses(children);
+        if (found != g_webProcesses) {
+            g_webProcesses = std::move(found);
+            g_lastKB.assign(g_webProcesses.size(), 0);
+        }
+    }
+    bool allThere = true, moving = false;
+    for (size_t i = 0; i < g_webProcesses.size(); ++i) {
+        std::uint64_t kb = 0;
+        allThere = Check(g_webProcesses[i], kb) && allThere;
+        moving = moving || kb > g_lastKB[i] + kGrowingKB || kb > g_backstopKB / 4 * 3;
+        g_lastKB[i] = kb;
+    }
+    if (!allThere) g_walkUntil = now + kSettleUs;
+    if (moving == g_fast) return G_SOURCE_CONTINUE;
+    Schedule(moving);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace
 
 void MemoryWatch::Start(unsigned limitMB) {
     g_backstopKB = BackstopKB(limitMB);
-    if (!g_source) g_source = g_timeout_add(kPollMs, Poll, nullptr);
+    if (!g_source) Schedule(false);
 }
 
 bool MemoryWatch::EndedOneJustNow() {

@@ -2,6 +2,7 @@
 
 #include "BrowserSession.h"
 #include "Downloads.h"
+#include "EngineSettings.h"
 #include "PopupWindow.h"
 #include "PrintPreview.h"
 #include "SunkenFrame.h"
@@ -27,13 +28,7 @@ TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
     ++g_browsers;
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                          BrowserSession::Get().Context(), nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    // Report pages need no GPU: painted on the processor, each web process goes without the
-    // GL driver (some 100 MB, and its set-up at every start) and the page looks the same.
-    // The windows the page opens share these settings.
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    telvane_engine_set_up_view(view_);
     host_ = std::make_unique<ViewHost>(view_, HostOptions{});
 
     frame_ = tv_sunken_frame_new();

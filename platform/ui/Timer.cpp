@@ -30,7 +30,13 @@ void TTimer::UpdateTimer() {
         g_source_remove(source_);
         source_ = 0;
     }
-    if (interval_ != 0 && enabled_ && onTimer_)
+    if (interval_ == 0 || !enabled_ || !onTimer_) return;
+    // Whole seconds go on GLib's second timers, which all fire at the same moment of each
+    // second: the status bar's clock and the memory watch (MemoryWatch) then wake the program
+    // once a second together, not each at its own moment.
+    if (interval_ % 1000 == 0)
+        source_ = g_timeout_add_seconds(interval_ / 1000, &TTimer::Tick, this);
+    else
         source_ = g_timeout_add(interval_, &TTimer::Tick, this);
 }
 

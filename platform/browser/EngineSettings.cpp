@@ -1,0 +1,79 @@
+#include "EngineSettings.h"
+
+#include "MemoryLimit.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+// How often the engine measures each of its processes. Each measurement walks the whole of
+// /proc/self/smaps, some 20 ms of a core for a web process: every 30 s (its default) that
+// doubled the program's idle CPU. Seldom, it still frees caches and stops a slow climber; a page
+// that races up is for the program's own watch (MemoryWatch), which looks at least once a second.
+constexpr double kMemoryPollSeconds = 300.0;
+
+// The engine's memory watch for a process: it frees its caches from a third of the limit on
+// (its default), harder from a half, and a process that is still above the limit after that
+// is ended. A page's web process that ends so gets the "too much memory" page.
+WebKitMemoryPressureSettings* MemorySettings(unsigned limitMB) {
+    WebKitMemoryPressureSettings* s = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(s, limitMB);
+    webkit_memory_pressure_settings_set_kill_threshold(s, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(s, kMemoryPollSeconds);
+    return s;
+}
+
+} // namespace
+
+extern "C" {
+
+void telvane_engine_prepare_process(void) {
+    // The views paint on the processor, into shared memory; the engine's GPU buffer path would
+    // only cost the start-up its probing (EGL and GL set up in this process, some 60 ms, while
+    // making the web context).
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Nor does this process draw anything with GL then: without this, GDK loads the GL driver
+    // as it opens the display, only to pick a visual for GL it never uses (some 30 ms of the
+    // start-up and the driver's memory). WebGL is the web process's and does not go through GDK.
+    g_setenv("GDK_GL", "disable", FALSE);
+}
+
+unsigned telvane_engine_machine_memory_limit_mb(void) {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    std::uint64_t physical =
+        pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+    return telvane::browser::WebProcessMemoryLimitMB(physical);
+}
+
+void telvane_engine_prepare_network(unsigned limit_mb) {
+    WebKitMemoryPressureSettings* memory = MemorySettings(limit_mb);
+    webkit_website_data_manager_set_memory_pressure_settings(memory);
+    webkit_memory_pressure_settings_free(memory);
+}
+
+WebKitWebContext* telvane_engine_context_new(WebKitWebsiteDataManager* manager, unsigned limit_mb) {
+    webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    WebKitMemoryPressureSettings* memory = MemorySettings(limit_mb);
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    return context;
+}
+
+void telvane_engine_set_up_view(WebKitWebView* view) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Report pages need no GPU: painted on the processor, each web process goes without the
+    // GL driver (some 100 MB, and its set-up at every start) and the page looks the same.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+} // extern "C"
