@@ -175,7 +175,9 @@ class Wayland(unittest.TestCase):
                 # One keyboard for the whole composition: sway ends the text input's session at
                 # each new keyboard (which commits what is composed), and the first key after
                 # the switch may still meet the old one, so an arrow, harmless, goes first.
-                s.wtype("-s", "300", "-k", "Right", "-s", "400", "-d", "60", "zhongguo",
+                # A slower build (the sanitizers') takes longer to settle its new session.
+                settle = str(int(400 * float(os.environ.get("TELVANE_TEST_TIMEOUT_SCALE", "1"))))
+                s.wtype("-s", "300", "-k", "Right", "-s", settle, "-d", "60", "zhongguo",
                         "-s", "300", "-k", keys)
                 expected = {"text": text, "caret": caret, "submits": 0}
 
