@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from harness import Session, wait_until  # noqa: E402
+from harness import Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 from texts import text  # noqa: E402
 from Xlib import X  # noqa: E402
@@ -85,7 +85,16 @@ class PrintPreview(unittest.TestCase):
         return wid
 
     def preview(self, done=("shown", "failed")):
-        self.session.key("alt+v")
+        # A key sent while a slow build is still giving the dialog its focus can be lost: press
+        # again while no preview has started.
+        for _ in range(3):
+            self.session.key("alt+v")
+            try:
+                wait_until(lambda: pane(self.app)["printPreviews"], 5, interval=0.2,
+                           message="a preview started")
+                break
+            except Timeout:
+                continue
         return self.app.wait_for(lambda st: (p := pane(self.app, st)["printPreviews"])
                                  and p[0]["state"] in done and p[0], 30, "the preview")
 
