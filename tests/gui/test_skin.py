@@ -375,6 +375,29 @@ class SkinnedDialogs(SkinTest):
     def setUp(self):
         self.known = {w for w, _ in self.session.windows()}
 
+    def tearDown(self):
+        # A failed test must not leave its dialog over the next test's page.
+        for wid, _ in self.session.windows():
+            if wid not in self.known:
+                try:
+                    self.session.send_delete(wid)
+                except Exception:  # gone meanwhile
+                    pass
+        wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
+                   message="the test's windows closed")
+
+    def settled(self, wid, test, message):
+        """The window's geometry once it passes the test and two reads in a row agree: a resize
+        the window manager is still applying gives a size on its way, not the final one."""
+        last = [None]
+
+        def check():
+            g = self.session.geometry(wid)
+            done = test(g) and g == last[0]
+            last[0] = g
+            return g if done else None
+        return wait_until(check, 10, interval=0.2, message=message)
+
     def adopted(self, title):
         """The probe's account of the skinned window with this caption, once framed."""
         def check(st):
@@ -488,16 +511,15 @@ class SkinnedDialogs(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x0 + 100 - 8 * step, y0 + 10 + 6 * step)
         self.session.xdotool("mouseup", 1)
-        x, y, _, _ = wait_until(lambda: (lambda g: g if (g[0], g[1]) == (x0 - 40, y0 + 30) else None)(
-            self.session.geometry(wid)), 10, message="the print dialog moved")
+        x, y, _, _ = self.settled(wid, lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30),
+                                  "the print dialog moved")
         # Wider by the right border of the skin's frame...
         self.session.xdotool("mousemove", "--sync", x + w - 1, y + h // 2)
         self.session.xdotool("mousedown", 1)
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x + w - 1 + 10 * step, y + h // 2)
         self.session.xdotool("mouseup", 1)
-        wider = wait_until(lambda: (lambda g: g if g[2] > w else None)(self.session.geometry(wid)),
-                           10, message="the print dialog wider")
+        wider = self.settled(wid, lambda g: g[2] > w, "the print dialog wider")
         self.assertEqual(wider[3], h)
         # ...and never narrower than its content allows.
         self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1, y + h // 2)
@@ -505,8 +527,7 @@ class SkinnedDialogs(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 120 * step, y + h // 2)
         self.session.xdotool("mouseup", 1)
-        narrow = wait_until(lambda: (lambda g: g if g[2] < wider[2] else None)(self.session.geometry(wid)),
-                            10, message="the print dialog narrower")
+        narrow = self.settled(wid, lambda g: g[2] < wider[2], "the print dialog narrower")
         self.assertGreaterEqual(narrow[2], w - 60, "its minimum width holds")
         self.session.key("Escape")
         gone(self.session, wid)
