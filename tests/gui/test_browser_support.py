@@ -5,6 +5,7 @@ helpers to find the pane, its windows and its web processes."""
 
 import collections
 import os
+import re
 import sys
 import threading
 
@@ -17,8 +18,12 @@ PAGES = os.path.join(HERE, "pages")
 
 
 def page(name):
+    """A test page as served: the scripts it names beside it (page-state.js) written into it,
+    so that the page needs no second request."""
     with open(os.path.join(PAGES, name), encoding="utf-8") as f:
-        return f.read()
+        text = f.read()
+    return re.sub(r'<script src="([\w.-]+\.js)"></script>',
+                  lambda m: "<script>\n" + page(m[1]) + "</script>", text)
 
 
 class LabServer(ReportServer):
