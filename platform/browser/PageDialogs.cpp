@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace telvane::browser {
@@ -33,10 +34,17 @@ struct Entry {
     void OnParentGone(GtkWidget* parent);
 };
 
-// Every page dialog of the process, and every gate: the exit question, the window the user
-// works in and the probe concern them all, whichever view they came from.
+// Every page dialog of the application, and every gate: the exit question, the window the user
+// works in and the probe concern them all, whichever view they came from. The application
+// holds it: it goes once the views have gone; a dialog still open then (a download's) carries
+// on unlisted.
 class Registry : public telvane::ui::TApplication::CloseQueryListener {
 public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() override;
+
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<PageDialogGate*> gates;
     gulong focusHook = 0;
@@ -48,9 +56,8 @@ public:
 };
 
 Registry& R() {
-    // Lives as long as the process, as the gates and dialogs it lists may.
-    static Registry* r = new Registry();
-    return *r;
+    if (!Application) throw std::logic_error("the page dialogs need the application");
+    return Application->State<Registry>();
 }
 
 // Whether the exit question waits for its answer, or the program is ending.
@@ -223,6 +230,15 @@ void OnDialogDestroyed(GtkWidget*, gpointer data) {
         if (r.entries.empty()) WatchFocus(false);
         RevealWaiting();
     });
+}
+
+Registry::~Registry() {
+    if (focusHook)
+        g_signal_remove_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET),
+                                      focusHook);
+    if (listeningTo) listeningTo->RemoveCloseQueryListener(this);
+    for (auto& e : entries)
+        if (e->dialog) g_signal_handlers_disconnect_by_data(e->dialog.get(), e.get());
 }
 
 void Registry::CloseQueryStarted() {

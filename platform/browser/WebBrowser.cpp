@@ -21,11 +21,17 @@ namespace telvane::browser {
 
 namespace {
 constexpr int kBorderWidth = 2;
-int g_browsers = 0;
+
+// The application's panes: how many there are, and whether the program's first page has been
+// asked for.
+struct Panes {
+    int count = 0;
+    bool firstPageAsked = false;
+};
 } // namespace
 
 TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
-    ++g_browsers;
+    if (telvane::ui::Application) ++telvane::ui::Application->State<Panes>().count;
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                          BrowserSession::Get().Context(), nullptr));
     telvane_engine_set_up_view(view_);
@@ -48,7 +54,9 @@ TWebBrowser::~TWebBrowser() {
     if (pendingIdle_) g_source_remove(pendingIdle_);
     ReleaseStartup();
     host_.reset();
-    if (--g_browsers == 0) {
+    Panes* panes =
+        telvane::ui::Application ? telvane::ui::Application->FindState<Panes>() : nullptr;
+    if (panes && --panes->count == 0) {
         // The last pane goes with the program: so do the windows and downloads it started.
         PopupWindow::CloseAll();
         Downloads::CancelAll();
@@ -128,9 +136,8 @@ void TWebBrowser::Navigate2(const std::string& url) {
         throw std::runtime_error(telvane::ui::FormatText(
             _("Cannot open the address %s: it names no host"), url.c_str()));
     // The program's first page is part of its start-up; the desktop session waits for it.
-    static bool firstPage = true;
-    if (firstPage && telvane::ui::Application) {
-        firstPage = false;
+    if (telvane::ui::Application &&
+        !std::exchange(telvane::ui::Application->State<Panes>().firstPageAsked, true)) {
         telvane::ui::Application->HoldStartup();
         holdingStartup_ = true;
         loadChanged_ =

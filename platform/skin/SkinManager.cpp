@@ -4,18 +4,16 @@
 #include "FramePainter.h"
 #include "MenuFrame.h"
 #include "SkinData.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Probe.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace telvane::skin {
 
-namespace {
-SkinManager* g_manager = nullptr;
-} // namespace
-
 SkinManager* SkinManager::Instance() {
-    return g_manager;
+    return ui::Application ? ui::Application->FindState<SkinManager>() : nullptr;
 }
 
 SkinManager::SkinManager() {
@@ -50,15 +48,16 @@ gboolean SkinManager::OnShow(GSignalInvocationHint*, guint n, const GValue* para
 }
 
 void SkinManager::Register(TSkinData* data) {
-    if (!g_manager) g_manager = new SkinManager();
-    SkinManager& m = *g_manager;
+    // The application's, while a skin component is there.
+    if (!ui::Application) throw std::logic_error("a skin component needs the application");
+    SkinManager& m = ui::Application->State<SkinManager>();
     if (std::find(m.components_.begin(), m.components_.end(), data) != m.components_.end()) return;
     m.components_.push_back(data);
     if (!m.mainSkin_ && data->SkinFormtype() == sfMainform) m.mainSkin_ = data;
 }
 
 void SkinManager::Unregister(TSkinData* data) {
-    SkinManager* m = g_manager;
+    SkinManager* m = Instance();
     if (!m) return;
     m->SwitchedOff(data);
     auto& v = m->components_;
@@ -72,8 +71,7 @@ void SkinManager::Unregister(TSkinData* data) {
             }
     }
     if (v.empty()) {
-        g_manager = nullptr;
-        delete m;
+        ui::Application->DropState<SkinManager>();
         return;
     }
     m->UpdateMenuWatch();

@@ -22,8 +22,14 @@ class MenuFrameWatch;
 
 class SkinManager : public ui::FormObserver {
 public:
-    // The manager, created by the first component to register; nullptr before that.
+    // The application's manager, created by the first component to register; nullptr before
+    // that, and once the last one has gone.
     static SkinManager* Instance();
+    // Made and destroyed by the application's state (Register, Unregister), nowhere else.
+    SkinManager();
+    ~SkinManager() override;
+    SkinManager(const SkinManager&) = delete;
+    SkinManager& operator=(const SkinManager&) = delete;
 
     // A component that has finished loading joins (the first creates the manager and it starts
     // watching the program's forms); one that goes away leaves, unskinning what it skinned (the
@@ -62,8 +68,6 @@ public:
     void Describe(ui::ProbeWriter& w) const;
 
 private:
-    SkinManager();
-    ~SkinManager() override;
     TSkinData* ChooseSkin(const std::string& className, const ui::TForm* form) const;
     // The pass-over rules and the main skin's filter.
     bool Wanted(const WindowFacts& facts) const;

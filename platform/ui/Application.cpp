@@ -48,13 +48,25 @@ TApplication::~TApplication() {
     signals_.DisconnectAll();
     for (guint id : sessionWatches_)
         g_dbus_connection_signal_unsubscribe(sessionBus_, id);
-    // Forms go in reverse order of creation, while the toolkit still runs.
+    // Forms go in reverse order of creation, while the toolkit still runs; then what the forms'
+    // views and windows used (the engine's objects among it).
     while (!Components().empty())
         delete Components().back();
     mainForm_ = nullptr;
+    DestroyStates();
     if (loop_) g_main_loop_unref(loop_);
     g_object_unref(app_);
     Application = nullptr;
+}
+
+void TApplication::DestroyStates() {
+    // Each goes out of the list before it is destroyed: one that looks itself up as it goes
+    // finds nothing, and one it makes meanwhile goes too.
+    while (!states_.empty()) {
+        std::unique_ptr<StateBase> last = std::move(states_.back());
+        states_.pop_back();
+        last.reset();
+    }
 }
 
 static gboolean OnTerminationSignal(gpointer data) {

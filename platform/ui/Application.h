@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -87,7 +89,46 @@ public:
     // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
 
+    // Program-wide state of the layers above (the browser session, the skin manager, the
+    // watches and registries of windows): made on first use, destroyed with the application
+    // once the forms have gone, the latest made first, so that a state made by another's
+    // constructor outlives it. A second application starts with none.
+    template <class T> T& State() {
+        if (T* found = FindState<T>()) return *found;
+        auto holder = std::make_unique<StateOf<T>>();
+        T& value = holder->value;
+        states_.push_back(std::move(holder));
+        return value;
+    }
+    // Null when not made, or already destroyed.
+    template <class T> T* FindState() const {
+        for (const auto& s : states_)
+            if (s->type == typeid(T)) return &static_cast<StateOf<T>*>(s.get())->value;
+        return nullptr;
+    }
+    // Destroys a state early (its last user went); made again on the next State.
+    template <class T> void DropState() {
+        for (auto it = states_.begin(); it != states_.end(); ++it)
+            if ((*it)->type == typeid(T)) {
+                std::unique_ptr<StateBase> gone = std::move(*it);
+                states_.erase(it);
+                return; // destroyed here, out of the list, should it look itself up
+            }
+    }
+
 private:
+    struct StateBase {
+        explicit StateBase(std::type_index t) : type(t) {}
+        virtual ~StateBase() = default;
+        std::type_index type;
+    };
+    template <class T> struct StateOf final : StateBase {
+        StateOf() : StateBase(typeid(T)) {}
+        T value;
+    };
+    void DestroyStates();
+    std::vector<std::unique_ptr<StateBase>> states_;
+
     void RunExitSteps();
     void OnQueryEnd(GtkApplication*);
     // The session manager's announcement that the session ends (or its order to stop).

@@ -2,6 +2,7 @@
 // (Showing the older-skin message and skinning windows need a display: tests/gui.)
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinManager.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/LayoutReader.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,9 @@ protected:
         return dynamic_cast<TSkinData*>(root_->FindComponent("Skin"));
     }
 
+    // The skin manager is the application's.
+    std::unique_ptr<ui::TApplication> app_ =
+        std::make_unique<ui::TApplication>("example.kestrune.TelvaneTest", "telvane-test");
     std::unique_ptr<TTestRoot> root_;
 };
 
