@@ -3,6 +3,7 @@
 
 #include "Component.h"
 #include "GObjectPtr.h"
+#include "SessionClient.h"
 
 #include <exception>
 #include <functional>
@@ -56,7 +57,8 @@ public:
     // the main form's first frame), since its bus calls block and may start desktop services.
     void HoldStartup();
     void ReleaseStartup();
-    // Registered with the desktop session and listening for its end.
+    // Registered with the desktop session and listening for its end (which takes a few bus
+    // calls' answers after the registration).
     bool SessionJoined() const { return sessionJoined_; }
 
     // Work to finish after the event loop has ended and before the forms go, such as letting a
@@ -151,15 +153,11 @@ private:
     void FinishBackgroundWork();
     GThread* backgroundWork_ = nullptr;
     gulong firstDrawHandler_ = 0;
-    static void OnSessionSignal(GDBusConnection*, const char* sender, const char* path,
-                                const char* iface, const char* signal, GVariant* params,
-                                gpointer self);
     void ReleaseInhibitors();
     std::vector<guint> inhibitCookies_;
-    std::vector<guint> sessionWatches_;
+    std::unique_ptr<SessionClient> sessionClient_;
     std::vector<guint> signalSources_;
     std::vector<std::pair<const void*, ExitStep>> exitSteps_;
-    GDBusConnection* sessionBus_ = nullptr;
     int queryDepth_ = 0;
     int closeQueries_ = 0;
     std::vector<CloseQueryListener*> closeQueryListeners_;
