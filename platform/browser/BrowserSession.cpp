@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 
+#include "platform/Quirks.h"
 #include "platform/ui/Application.h"
 
 #include <cstdio>
@@ -45,7 +46,7 @@ BrowserSession::BrowserSession() {
     telvane_engine_prepare_network(memoryLimitMB_);
     const std::string dataRoot = std::string(g_get_user_data_dir()) + "/telvane";
     const std::string cacheRoot = std::string(g_get_user_cache_dir()) + "/telvane";
-    slot_ = ProfileSlot::Claim(dataRoot);
+    slot_ = telvane::quirks::ClaimWebDataSlot(dataRoot);
     if (slot_.Held()) {
         dataRoot_ = dataRoot;
         dataDir_ = dataRoot + "/" + slot_.Name();

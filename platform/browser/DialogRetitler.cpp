@@ -2,14 +2,10 @@
 
 #include "CaptionRule.h"
 
+#include "platform/Quirks.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
-
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#endif
 
 namespace telvane::browser {
 
@@ -21,10 +17,6 @@ struct Watched {
 };
 
 void OnWatchedDestroyed(gpointer, GObject* gone);
-
-// Wayland tells a client nothing of other clients' windows: the focus went to one of the
-// program's own only if one of them takes it at once (the compositor says both together).
-constexpr gint64 kTakenAtOnceUs = 300 * 1000;
 
 // The application's: the watched windows, and the hook on every window's focus.
 struct RetitlerState {
@@ -55,28 +47,6 @@ RetitlerState* Found() {
                                     : nullptr;
 }
 
-#ifdef GDK_WINDOWING_X11
-// Whether the X input focus now lies in one of this program's windows. The focus-out event does
-// not name the window that took the focus; the server already knows it.
-bool FocusStaysInProgram(GdkDisplay* display) {
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(x, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return false;
-    for (Window w = focus; w;) {
-        if (gdk_x11_window_lookup_for_display(display, w)) return true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(x, w, &root, &parent, &children, &n)) return false;
-        if (children) XFree(children);
-        if (parent == root) return false;
-        w = parent;
-    }
-    return false;
-}
-#endif
-
 void Retitle(GtkWindow* dialog) {
     const char* caption = gtk_window_get_title(dialog);
     std::string title = telvane::ui::Application ? telvane::ui::Application->Title() : "";
@@ -91,16 +61,17 @@ void Retitle(GtkWindow* dialog) {
 gboolean OnWatchedFocusOut(GtkWidget* widget, GdkEventFocus*, gpointer) {
     RetitlerState* st = Found();
     if (!st) return FALSE;
-#ifdef GDK_WINDOWING_X11
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    if (GDK_IS_X11_DISPLAY(display)) {
-        st->pendingUntil = FocusStaysInProgram(display) ? G_MAXINT64 : 0;
-        return FALSE;
+    switch (telvane::quirks::WhereFocusWent(widget)) {
+    case telvane::quirks::FocusWent::ToProgram:
+        st->pendingUntil = G_MAXINT64;
+        break;
+    case telvane::quirks::FocusWent::Elsewhere:
+        st->pendingUntil = 0;
+        break;
+    case telvane::quirks::FocusWent::Unknown:
+        st->pendingUntil = g_get_monotonic_time() + telvane::quirks::kFocusTakenAtOnceUs;
+        break;
     }
-#else
-    (void)widget;
-#endif
-    st->pendingUntil = g_get_monotonic_time() + kTakenAtOnceUs;
     return FALSE;
 }
 
