@@ -60,6 +60,11 @@ Registry& R() {
     return Application->State<Registry>();
 }
 
+// Null at the very end, once the application has let it go.
+Registry* Found() {
+    return Application ? Application->FindState<Registry>() : nullptr;
+}
+
 // Whether the exit question waits for its answer, or the program is ending.
 bool QuestionOpen() {
     return Application && (Application->CloseQueryOpen() || Application->Terminated());
@@ -302,9 +307,14 @@ PageDialogGate::PageDialogGate(WebKitWebView* view) : view_(view) {
 }
 
 PageDialogGate::~PageDialogGate() {
-    Registry& r = R();
     if (stopSource_) g_source_remove(stopSource_);
     signals_.DisconnectAll();
+    Registry* found = Found();
+    if (!found) {
+        Hold(false);
+        return;
+    }
+    Registry& r = *found;
     // Dialogs that outlive the page (a download's prompt) carry on without it.
     for (auto& e : r.entries)
         if (e->gate == this) e->gate = nullptr;
