@@ -17,7 +17,7 @@ struct Counter {
     int value = 0;
 };
 
-// Made by another's constructor, as the browser session makes its own parts.
+// Made by another's constructor, as the browser session makes its watch and downloads.
 struct Inner {
     ~Inner() { g_log.push_back("inner"); }
 };
@@ -25,7 +25,7 @@ struct Inner {
 struct Outer {
     Outer() { Application->State<Inner>(); }
     ~Outer() {
-        // Its parts are still there while it goes; it is out of the list itself.
+        // What it made is still there while it goes; it is out of the list itself.
         g_log.push_back(Application->FindState<Inner>() ? "outer, inner there" : "outer alone");
         g_log.push_back(Application->FindState<Outer>() ? "outer listed" : "outer unlisted");
     }
