@@ -73,18 +73,7 @@ void Control(JsonWriter& w, const TControl& c) {
     Component(w, c);
     GtkWidget* wd = c.Widget();
     if (!wd) return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(wd, &a);
-    int x = 0, y = 0;
-    if (GtkWidget* top = gtk_widget_get_toplevel(wd); top && gtk_widget_get_realized(top)) {
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-        int tx = 0, ty = 0;
-        if (top != wd) gtk_widget_translate_coordinates(wd, top, 0, 0, &tx, &ty);
-        x = ox + tx;
-        y = oy + ty;
-    }
-    w.Field("x", x).Field("y", y).Field("width", a.width).Field("height", a.height);
+    Place(w, wd);
     w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
     w.Field("focus", gtk_widget_has_focus(wd) != FALSE);
 }
