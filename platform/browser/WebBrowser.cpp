@@ -4,7 +4,6 @@
 #include "Downloads.h"
 #include "EngineSettings.h"
 #include "PopupWindow.h"
-#include "PrintPreview.h"
 #include "SunkenFrame.h"
 
 #include "platform/ui/Application.h"
@@ -12,7 +11,6 @@
 
 #include <glib/gi18n-lib.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
