@@ -64,7 +64,7 @@ TEST(JsonWriter, KeysAreQuotedAsStringsAre) {
 
 // A describer that writes out of order would produce text that does not parse, or parses into
 // something else; the writer refuses instead.
-TEST(JsonWriter, RefusesMisplacedParts) {
+TEST(JsonWriter, RefusesMisplacedCalls) {
     auto refuses = [](auto write) {
         JsonWriter w;
         EXPECT_THROW(
