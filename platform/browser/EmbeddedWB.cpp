@@ -4,7 +4,6 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
-#include "platform/ui/Probe.h"
 
 #include <cstdio>
 
@@ -220,23 +219,6 @@ void TEmbeddedWB::Loaded() {
             DialogRetitler::Watch(watched_);
         }
     }
-}
-
-void TEmbeddedWB::Describe(telvane::ui::ProbeWriter& w) const {
-    TWebBrowser::Describe(w);
-    WebKitSettings* s = webkit_web_view_get_settings(view_);
-    w.Field("autoLoadImages", webkit_settings_get_auto_load_images(s) != FALSE);
-    w.Field("media", webkit_settings_get_enable_media(s) != FALSE);
-    w.Field("javascript", webkit_settings_get_enable_javascript(s) != FALSE);
-    w.Field("developerExtras", webkit_settings_get_enable_developer_extras(s) != FALSE);
-    w.Field("userAgent", std::string(webkit_settings_get_user_agent(s)));
-    w.Field("contextMenu", host_->Options().contextMenu);
-    w.Field("retitling", watched_ != nullptr);
-    w.Field("retitledDialogs", (long long)DialogRetitler::RetitledCount());
-    std::string flags = "[";
-    for (const std::string& f : HostFlags())
-        flags += (flags.size() > 1 ? "," : "") + telvane::ui::ProbeWriter::Quote(f);
-    w.Raw("hostFlags", flags + "]");
 }
 
 } // namespace telvane::browser

@@ -17,7 +17,8 @@ public:
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
     // Applies the settings to the view and starts retitling the main window's dialogs.
     void Loaded() override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
+    // The main window's dialogs are being retitled (ReplaceCaption, once loaded into a form).
+    bool Retitling() const { return watched_ != nullptr; }
 
     std::set<std::string> DownloadOptions = {"DLCTL_DLIMAGES", "DLCTL_VIDEOS", "DLCTL_BGSOUNDS"};
     std::set<std::string> UserInterfaceOptions;

@@ -4,16 +4,13 @@
 #include "Downloads.h"
 #include "EngineSettings.h"
 #include "PopupWindow.h"
-#include "PrintPreview.h"
 #include "SunkenFrame.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Probe.h"
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -188,60 +185,6 @@ gboolean TWebBrowser::StartPendingLoad(gpointer self) {
 
 bool TWebBrowser::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
     return TWinControl::SetProperty(name, v, ctx);
-}
-
-void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    const char* uri = webkit_web_view_get_uri(view_);
-    w.Field("uri", std::string(uri ? uri : ""));
-    const char* title = webkit_web_view_get_title(view_);
-    w.Field("title", std::string(title ? title : ""));
-    w.Field("loading", webkit_web_view_is_loading(view_) != FALSE);
-    w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE);
-    w.Field("errorPage", host_->ErrorPage());
-    w.Field("openDialogs", (long long)host_->OpenDialogs());
-    w.Field("nextTryIn", host_->NextTryIn());
-    w.Field("notResponding", host_->ShowsNotResponding());
-    std::string buttons = "[";
-    for (const ViewHost::BarButton& b : host_->NotRespondingButtons()) {
-        if (buttons.size() > 1) buttons += ",";
-        buttons += "{\"response\":\"";
-        buttons += b.response == ViewHost::kBarWait ? "wait" : "reload";
-        buttons += "\",\"x\":" + std::to_string(b.inWindow.x) +
-                   ",\"y\":" + std::to_string(b.inWindow.y) +
-                   ",\"width\":" + std::to_string(b.inWindow.width) +
-                   ",\"height\":" + std::to_string(b.inWindow.height) + "}";
-    }
-    w.Raw("notRespondingButtons", buttons + "]");
-    w.Raw("pageDialogs", PageDialogs::Describe());
-    w.Raw("printPreviews", PrintPreview::Describe());
-    w.Field("printChoicesFile", PrintChoicesFile());
-    w.Field("dialogsStopped", host_->Dialogs().Stopped());
-    w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view_)) != FALSE);
-    w.Field("zoom", (long long)std::lround(webkit_web_view_get_zoom_level(view_) * 100));
-    w.Field("border", border_);
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
-    w.Field("viewWidth", (long long)a.width);
-    w.Field("viewHeight", (long long)a.height);
-    const BrowserSession& s = BrowserSession::Get();
-    w.Field("sandboxed", s.Sandboxed());
-    w.Field("memoryLimitMB", (long long)s.MemoryLimitMB());
-    w.Field("dataDirectory", s.DataDirectory());
-    w.Field("cacheDirectory", s.CacheDirectory());
-    w.Field("cookieFile", s.CookieFile());
-    w.Field("downloads", (long long)Downloads::Active());
-    std::string popups = "[";
-    for (PopupWindow* p : PopupWindow::All()) {
-        if (popups.size() > 1) popups += ",";
-        const char* t = gtk_window_get_title(p->Window());
-        const char* u = webkit_web_view_get_uri(p->View());
-        popups += "{\"title\":" + telvane::ui::ProbeWriter::Quote(t ? t : "") +
-                  ",\"uri\":" + telvane::ui::ProbeWriter::Quote(u ? u : "") + ",\"visible\":" +
-                  (gtk_widget_get_visible(GTK_WIDGET(p->Window())) ? "true" : "false") +
-                  ",\"dialogsStopped\":" + (p->Host().Dialogs().Stopped() ? "true" : "false") + "}";
-    }
-    w.Raw("popups", popups + "]");
 }
 
 } // namespace telvane::browser

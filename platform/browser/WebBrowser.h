@@ -32,7 +32,6 @@ public:
     void SetBorder(bool on);
 
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     WebKitWebView* view_ = nullptr;

@@ -5,7 +5,6 @@
 #include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Keys.h"
-#include "platform/ui/Probe.h"
 
 #include <stdexcept>
 
@@ -297,29 +296,6 @@ bool TRzBitBtn::SetProperty(const std::string& name, const LayoutValue& v, LoadC
     else
         return TWinControl::SetProperty(name, v, ctx);
     return true;
-}
-
-void TRzBitBtn::Describe(ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    w.Field("caption", caption_);
-    w.Field("modalResult", (long long)modalResult_);
-    w.Field("default", default_);
-    w.Field("cancel", cancel_);
-    w.Field("enterButton", enterButton_);
-    w.Field("pressed", IsPressed());
-    w.Field("tracking", press_.Tracking());
-    w.Field("hot", IsHot());
-    w.Field("enabled", Enabled());
-    w.Field("tabOrder", (long long)TabOrder());
-    w.Field("numGlyphs", (long long)numGlyphs_);
-    w.Field("glyphWidth", (long long)(glyph_ ? gdk_pixbuf_get_width(glyph_.get()) : 0));
-    w.Field("glyphHeight", (long long)(glyph_ ? gdk_pixbuf_get_height(glyph_.get()) : 0));
-    w.Field("cursor", (long long)Cursor());
-    w.Field("frameColor", (long long)frameColor_);
-    w.Field("color", (long long)Color());
-    w.Field("hotTrack", hotTrack_);
-    w.Field("clicks", clicks_);
-    w.Field("skinPainter", Painter() != nullptr);
 }
 
 } // namespace telvane::controls

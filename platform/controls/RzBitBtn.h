@@ -38,6 +38,10 @@ public:
 
     bool IsPressed() const { return press_.ShownPressed(); }
     bool IsHot() const { return hot_ && hotTrack_; }
+    // A press by Space or the mouse is under way (shown pressed or not).
+    bool IsTracking() const { return press_.Tracking(); }
+    // Clicks so far.
+    long long Clicks() const { return clicks_; }
     bool Focused() const;
     bool IsEnterButton() const override { return enterButton_; }
 
@@ -55,7 +59,6 @@ public:
     void SetEnabled(bool enabled) override;
     bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
                      telvane::ui::LoadContext& ctx) override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     void FontChanged() override;

@@ -3,7 +3,6 @@
 #include "platform/ui/AccessibleArea.h"
 
 #include "platform/ui/Component.h"
-#include "platform/ui/Probe.h"
 
 namespace telvane::controls {
 
@@ -133,33 +132,6 @@ bool TRzLabel::SetProperty(const std::string& name, const LayoutValue& v, LoadCo
 void TRzLabel::Loaded() {
     TControl::Loaded();
     Fit();
-}
-
-void TRzLabel::Describe(ProbeWriter& w) const {
-    TControl::Describe(w);
-    w.Field("caption", caption_);
-    w.Field("alignment", (long long)alignment_);
-    w.Field("layout", (long long)layout_);
-    w.Field("wordWrap", wordWrap_);
-    w.Field("autoSize", autoSize_);
-    w.Field("fontName", Font().Name);
-    w.Field("fontHeight", (long long)Font().Height);
-    w.Field("fontColor", (long long)Font().Color);
-    w.Field("color", (long long)Color());
-    const LabelText& t = Text();
-    w.Field("blockTop", (long long)t.BlockTop());
-    w.Field("lineHeight", (long long)t.LineHeight());
-    std::string lines = "[";
-    for (size_t i = 0; i < t.Lines().size(); ++i) {
-        const TextLine& l = t.Lines()[i];
-        ProbeWriter p;
-        p.Field("x", (long long)l.x);
-        p.Field("y", (long long)l.y);
-        p.Field("width", (long long)l.width);
-        p.Field("text", t.LineText(l));
-        lines += (i ? "," : "") + p.Take();
-    }
-    w.Raw("lines", lines + "]");
 }
 
 } // namespace telvane::controls

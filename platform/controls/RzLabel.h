@@ -34,7 +34,6 @@ public:
     bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
                      telvane::ui::LoadContext& ctx) override;
     void Loaded() override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     void FontChanged() override;

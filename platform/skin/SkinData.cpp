@@ -4,7 +4,6 @@
 #include "platform/skin/format/StoredSkin.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutReader.h"
-#include "platform/ui/Probe.h"
 
 #include <gtk/gtk.h>
 
@@ -13,17 +12,6 @@
 #include <iterator>
 
 namespace telvane::skin {
-
-namespace {
-
-std::string JsonList(const std::vector<std::string>& items) {
-    std::string s = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        s += (i ? "," : "") + ui::ProbeWriter::Quote(items[i]);
-    return s + "]";
-}
-
-} // namespace
 
 TSkinData::TSkinData(ui::TComponent* owner) : TComponent(owner) {}
 
@@ -185,36 +173,6 @@ void TSkinData::Loaded() {
     if (active_ && !skin_) active_ = false;
     if (formType_ == sfMainform) skinControls_ = NormaliseSkinControls(skinControls_);
     SkinManager::Instance()->Started(this);
-}
-
-void TSkinData::Describe(ui::ProbeWriter& w) const {
-    TComponent::Describe(w);
-    w.Field("active", active_);
-    w.Field("loaded", SkinLoaded());
-    w.Field("disableTag", (long long)disableTag_);
-    w.Raw("skinControls", JsonList(SkinControlNames(skinControls_)));
-    std::vector<std::string> options;
-    for (unsigned i = 0; i < xoCount; ++i)
-        if (HasOption(TSkinOption(i))) options.emplace_back(SkinOptionName(TSkinOption(i)));
-    w.Raw("options", JsonList(options));
-    w.Field("skin3rdLines", (long long)skin3rd_.size());
-    w.Field("skinFile", skinFile_);
-    w.Field("skinStore", SkinStore());
-    const char* types[] = {"sfMainform", "sfOnlyThisForm", "sfDialog"};
-    w.Field("skinFormtype", std::string(types[formType_]));
-    w.Field("version", Version());
-    w.Field("menuUpdate", menuUpdate_);
-    w.Field("menuMerge", menuMerge_);
-    w.Raw("messagesShown", JsonList(messagesShown_));
-    w.Field("messageShowing", messageShowing_);
-    w.Field("lastFailure", lastFailure_);
-    SkinManager* m = SkinManager::Instance();
-    w.Field("mainSkin", m && m->MainSkin() == this);
-    if (m) {
-        ui::ProbeWriter mw;
-        m->Describe(mw);
-        w.Raw("manager", mw.Take());
-    }
 }
 
 } // namespace telvane::skin

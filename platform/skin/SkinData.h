@@ -73,6 +73,12 @@ public:
     // Skinning is on: active with a skin loaded.
     bool SkinningOn() const { return active_ && skin_ && !Loading(); }
 
+    // What the component has reported: the messages shown so far, the one showing now, and why
+    // the last skin did not load.
+    const std::vector<std::string>& MessagesShown() const { return messagesShown_; }
+    const std::string& MessageShowing() const { return messageShowing_; }
+    const std::string& LastFailure() const { return lastFailure_; }
+
     TOnFormSkin OnFormSkin;
     ui::TNotifyEvent OnSkinChanged;
     TOnSkinControl OnSkinControl;
@@ -80,7 +86,6 @@ public:
     bool SetProperty(const std::string& name, const ui::LayoutValue& value,
                      ui::LoadContext& ctx) override;
     void Loaded() override;
-    void Describe(ui::ProbeWriter& w) const override;
 
 private:
     void LoadStored(std::span<const std::uint8_t> stored);

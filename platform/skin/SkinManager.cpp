@@ -5,7 +5,6 @@
 #include "MenuFrame.h"
 #include "SkinData.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Probe.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -255,33 +254,6 @@ void SkinManager::UpdateDialogLook() {
         g_object_set(settings, "gtk-dialogs-use-header", FALSE, nullptr);
     else
         gtk_settings_reset_property(settings, "gtk-dialogs-use-header");
-}
-
-void SkinManager::Describe(ui::ProbeWriter& w) const {
-    std::string forms = "[";
-    bool first = true;
-    for (ui::TForm* f : ui::TForm::AllForms()) {
-        ui::ProbeWriter fw;
-        fw.Field("name", f->Name());
-        if (SkinnedWindow* s = Skinned(f))
-            s->Describe(fw);
-        else
-            fw.Field("skinned", false);
-        forms += (first ? "" : ",") + fw.Take();
-        first = false;
-    }
-    w.Raw("forms", forms + "]");
-    std::string windows = "[";
-    for (size_t i = 0; i < adopted_.size(); ++i) {
-        ui::ProbeWriter aw;
-        aw.Field("name", std::string(G_OBJECT_TYPE_NAME(adopted_[i]->Window())));
-        adopted_[i]->Describe(aw);
-        windows += (i ? "," : "") + aw.Take();
-    }
-    w.Raw("windows", windows + "]");
-    w.Field("menusFramed", menus_ ? menus_->Framed() : 0LL);
-    w.Field("lastMenuWidth", (long long)(menus_ ? menus_->LastWidth() : 0));
-    w.Field("lastMenuHeight", (long long)(menus_ ? menus_->LastHeight() : 0));
 }
 
 } // namespace telvane::skin

@@ -10,10 +10,6 @@
 #include <memory>
 #include <vector>
 
-namespace telvane::ui {
-class ProbeWriter;
-}
-
 namespace telvane::skin {
 
 class TSkinData;
@@ -64,8 +60,10 @@ public:
     void FormActivated(ui::TForm* form) override;
     void FormDestroying(ui::TForm* form) override;
 
-    // Every form the manager knows of, skinned or not, for tests.
-    void Describe(ui::ProbeWriter& w) const;
+    // The windows that are not forms the skin has taken, in the order taken.
+    const std::vector<std::unique_ptr<SkinnedWindow>>& AdoptedWindows() const { return adopted_; }
+    // What frames the program's menus; nullptr while no skin frames them.
+    const MenuFrameWatch* Menus() const { return menus_.get(); }
 
 private:
     TSkinData* ChooseSkin(const std::string& className, const ui::TForm* form) const;

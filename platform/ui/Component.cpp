@@ -1,7 +1,6 @@
 #include "Component.h"
 
 #include "LayoutReader.h"
-#include "Probe.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -46,12 +45,6 @@ bool TComponent::SetProperty(const std::string& name, const LayoutValue& value, 
         return true;
     }
     return false;
-}
-
-void TComponent::Describe(ProbeWriter& w) const {
-    w.Field("name", name_);
-    w.Field("class", std::string(ClassName()));
-    w.Field("tag", (long long)Tag);
 }
 
 const Handler* TComponent::FindHandler(const std::string& name) const {

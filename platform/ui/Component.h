@@ -65,9 +65,6 @@ public:
     }
     const Handler* FindHandler(const std::string& name) const;
 
-    // Adds what a test may want to know of the component to its description.
-    virtual void Describe(class ProbeWriter& w) const;
-
     // Called once for every component a layout reader creates or fills, before its properties.
     void BeginLoading() { loading_ = true; }
     // The component that encloses this one in the layout; controls take it as their parent.

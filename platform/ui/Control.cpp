@@ -1,7 +1,6 @@
 #include "Control.h"
 
 #include "Form.h"
-#include "Probe.h"
 
 #include <algorithm>
 
@@ -192,29 +191,6 @@ bool TControl::SetProperty(const std::string& name, const LayoutValue& v, LoadCo
 
 void TControl::Loaded() {
     TComponent::Loaded();
-}
-
-void TControl::Describe(ProbeWriter& w) const {
-    TComponent::Describe(w);
-    GtkWidget* wd = Widget();
-    if (!wd) return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(wd, &a);
-    int x = 0, y = 0;
-    if (GtkWidget* top = gtk_widget_get_toplevel(wd); top && gtk_widget_get_realized(top)) {
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-        int tx = 0, ty = 0;
-        if (top != wd) gtk_widget_translate_coordinates(wd, top, 0, 0, &tx, &ty);
-        x = ox + tx;
-        y = oy + ty;
-    }
-    w.Field("x", (long long)x);
-    w.Field("y", (long long)y);
-    w.Field("width", (long long)a.width);
-    w.Field("height", (long long)a.height);
-    w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
-    w.Field("focus", gtk_widget_has_focus(wd) != FALSE);
 }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}

@@ -70,7 +70,6 @@ public:
 
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
     void Loaded() override;
-    void Describe(ProbeWriter& w) const override;
 
     // The parent's font or colour changed; controls that take their parent's follow it.
     virtual void ParentFontChanged();

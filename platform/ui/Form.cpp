@@ -4,7 +4,6 @@
 #include "DialogKeys.h"
 #include "Keys.h"
 #include "LayoutReader.h"
-#include "Probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -566,52 +565,6 @@ void TForm::InitializeFromResource(const char* resourcePath) {
         ApplyGeometry();
     }
     if (OnCreate) Guarded([this] { OnCreate(this); });
-}
-
-void TForm::Describe(ProbeWriter& w) const {
-    // A window's place is its own on the screen, not one inside a parent as a control's.
-    TComponent::Describe(w); // NOLINT(bugprone-parent-virtual-call)
-    w.Field("caption", caption_);
-    GtkWidget* wd = Widget();
-    int x = 0, y = 0, width = 0, height = 0;
-    std::string pointerAt;
-    if (gtk_widget_get_realized(wd)) {
-        GdkWindow* gw = gtk_widget_get_window(wd);
-        gdk_window_get_origin(gw, &x, &y);
-        width = gdk_window_get_width(gw);
-        height = gdk_window_get_height(gw);
-        // Where the pointer is in the window while it is over it: on Wayland the only way a
-        // test learns where the compositor put the window.
-        GdkDevice* pointer =
-            gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(wd)));
-        GdkWindow* under =
-            pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
-        int px = 0, py = 0;
-        if (under && gdk_window_get_toplevel(under) == gw) {
-            gdk_window_get_device_position(gw, pointer, &px, &py, nullptr);
-            pointerAt = "[" + std::to_string(px) + "," + std::to_string(py) + "]";
-        }
-    }
-    w.Field("x", (long long)x);
-    w.Field("y", (long long)y);
-    if (!pointerAt.empty()) w.Raw("pointer", pointerAt);
-    w.Field("width", (long long)width);
-    w.Field("height", (long long)height);
-    w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
-    w.Field("active", gtk_window_is_active(Window()) != FALSE);
-    w.Field("modal", Modal());
-    const char* states[] = {"normal", "minimized", "maximized"};
-    w.Field("state", std::string(states[WindowState()]));
-    GdkRectangle r;
-    tv_align_box_get_client_rect(client_, &r);
-    w.Field("clientX", (long long)r.x);
-    w.Field("clientY", (long long)r.y);
-    w.Field("clientWidth", (long long)r.width);
-    w.Field("clientHeight", (long long)r.height);
-    TControl* active = ActiveControl();
-    w.Field("activeControl", active ? active->Name() : std::string());
-    w.Field("shownAtUs", (long long)shownAt_);
-    w.Field("firstDrawnAtUs", (long long)firstDrawnAt_);
 }
 
 } // namespace telvane::ui

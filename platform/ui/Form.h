@@ -98,7 +98,9 @@ public:
 
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
     void Loaded() override;
-    void Describe(ProbeWriter& w) const override;
+    // When the window was last shown and first drawn since (monotonic microseconds, 0: not yet).
+    gint64 ShownAt() const { return shownAt_; }
+    gint64 FirstDrawnAt() const { return firstDrawnAt_; }
 
     static void AddObserver(FormObserver* o);
     static void RemoveObserver(FormObserver* o);

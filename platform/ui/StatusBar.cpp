@@ -1,6 +1,5 @@
 #include "StatusBar.h"
 
-#include "Probe.h"
 #include "StatusArea.h"
 
 #include <utility>
@@ -212,25 +211,6 @@ bool TStatusBar::SetProperty(const std::string& name, const LayoutValue& v, Load
     else
         return TWinControl::SetProperty(name, v, ctx);
     return true;
-}
-
-void TStatusBar::Describe(ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    std::string panels = "[";
-    for (size_t i = 0; i < Panels.size(); ++i) {
-        ProbeWriter p;
-        auto [l, r] = PanelExtent(i);
-        p.Field("left", (long long)l);
-        p.Field("right", (long long)r);
-        p.Field("text", Panels[i]->Text());
-        p.Field("alignment", (long long)Panels[i]->Alignment);
-        p.Field("bevel", (long long)Panels[i]->Bevel);
-        panels += (i ? "," : "") + p.Take();
-    }
-    w.Raw("panels", panels + "]");
-    w.Field("sizeGrip", SizeGripShown());
-    w.Field("fontHeight", (long long)Font().Height);
-    w.Field("fontName", Font().Name);
 }
 
 } // namespace telvane::ui

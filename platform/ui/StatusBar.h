@@ -41,7 +41,6 @@ public:
     bool SizeGripShown() const;
 
     bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
-    void Describe(ProbeWriter& w) const override;
 
 private:
     friend class TStatusPanel;
