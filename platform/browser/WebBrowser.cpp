@@ -179,10 +179,6 @@ gboolean TWebBrowser::StartPendingLoad(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-bool TWebBrowser::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    return TWinControl::SetProperty(name, v, ctx);
-}
-
 void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
     TWinControl::Describe(w);
     const char* uri = webkit_web_view_get_uri(view_);

@@ -212,18 +212,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LayoutNesting,
 
 // Components without a display, enough to see how a layout is applied.
 class TTestChild : public TComponent {
-public:
+    TELVANE_COMPONENT(TTestChild)
     using TComponent::TComponent;
-    const char* ClassName() const override { return "TTestChild"; }
-    bool SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) override {
-        if (name == "Count")
-            Count = ctx.Int(v);
-        else if (name == "OnPing")
-            OnPing = ctx.HandlerOf<TNotifyEvent>(v);
-        else
-            return TComponent::SetProperty(name, v, ctx);
-        log.push_back(Name() + "." + name);
-        return true;
+    static const PropertyTable<TComponent>& Properties() {
+        using P = Property<TTestChild>;
+        static const PropertyTable<TComponent> table(
+            TComponent::Properties(),
+            {
+                P::Int("Count",
+                       [](TTestChild& c, int v) {
+                           c.Count = v;
+                           log.push_back(c.Name() + ".Count");
+                       }),
+                P::Event<TNotifyEvent>("OnPing",
+                                       [](TTestChild& c, const TNotifyEvent& e) {
+                                           c.OnPing = e;
+                                           log.push_back(c.Name() + ".OnPing");
+                                       }),
+            });
+        return table;
     }
     void SetParentComponent(TComponent* p) override { parent = p; }
     void Loaded() override {
@@ -237,19 +244,18 @@ public:
 };
 
 class TTestForm : public TTestChild {
-public:
+    TELVANE_COMPONENT(TTestForm)
     explicit TTestForm() : TTestChild(nullptr) {
         RegisterHandler("Ping", TNotifyEvent([this](TObject*) { ++pings; }));
         RegisterHandler("Query", TCloseQueryEvent([](TObject*, bool&) {}));
     }
-    const char* ClassName() const override { return "TTestForm"; }
     int pings = 0;
 };
 
 class LayoutApply : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterComponentClass<TTestChild>("TTestChild");
+        RegisterComponentClass<TTestChild>();
         TTestChild::log.clear();
         TTestChild::loadedOrder.clear();
     }

@@ -18,9 +18,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 class TTestRoot : public ui::TComponent {
-public:
+    TELVANE_COMPONENT(TTestRoot)
     TTestRoot() : TComponent(nullptr) {}
-    const char* ClassName() const override { return "TTestRoot"; }
 };
 
 Bytes ReadFile(const std::string& path) {
@@ -46,7 +45,7 @@ Bytes StoredSkin() {
 
 class SkinDataTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ui::RegisterComponentClass<TSkinData>("TSkinData"); }
+    static void SetUpTestSuite() { ui::RegisterComponentClass<TSkinData>(); }
 
     // Loads `body` (the settings of one TSkinData) and returns it.
     TSkinData* Load(const std::string& body) {
