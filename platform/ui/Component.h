@@ -41,9 +41,9 @@ using Handler = std::variant<TNotifyEvent, TCloseQueryEvent, TKeyEvent>;
 class LoadContext;
 template <class Root> class PropertyTable;
 
-// In the body of every component class, first: the class's name, written once, as the layouts
-// and the registry know it, and its table of stored properties (the nearest Properties() up the
-// class chain, so a class that adds none has its base's).
+// First in the body of every concrete component class (what follows it is public): the class's
+// name, written once, as the layouts and the registry know it, and its table of stored properties
+// (the nearest Properties() up the class chain, so a class that adds none has its base's).
 #define TELVANE_COMPONENT(Class)                                                                   \
 public:                                                                                            \
     static constexpr const char* kClassName = #Class;                                              \
@@ -63,7 +63,9 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     virtual const char* ClassName() const = 0;
+    // The table of the object's own class (TELVANE_COMPONENT gives both).
     virtual const PropertyTable<TComponent>& StoredProperties() const = 0;
+    // This class's stored properties; each class with more has its own, chained to its base's.
     static const PropertyTable<TComponent>& Properties();
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name) { name_ = name; }
@@ -164,8 +166,6 @@ public:
         line_ = line;
         property_ = property;
     }
-
-    const std::string& Property() const { return property_; }
 
 private:
     [[noreturn]] void FailUnknownMember(const char* what, const std::string& name) const;
