@@ -436,13 +436,12 @@ void SkinData(JsonWriter& w, const TSkinData& d) {
     std::vector<std::string> options;
     for (unsigned i = 0; i < skin::xoCount; ++i)
         if (d.HasOption(skin::TSkinOption(i)))
-            options.emplace_back(skin::SkinOptionName(skin::TSkinOption(i)));
+            options.emplace_back(ui::StoredNameOf(skin::TSkinOption(i)));
     Strings(w, "options", options);
     w.Field("skin3rdLines", d.Skin3rd().size());
     w.Field("skinFile", d.SkinFile());
     w.Field("skinStore", d.SkinStore());
-    const char* types[] = {"sfMainform", "sfOnlyThisForm", "sfDialog"};
-    w.Field("skinFormtype", types[d.SkinFormtype()]);
+    w.Field("skinFormtype", std::string(ui::StoredNameOf(d.SkinFormtype())));
     w.Field("version", d.Version());
     w.Field("menuUpdate", d.MenuUpdate());
     w.Field("menuMerge", d.MenuMerge());

@@ -183,8 +183,4 @@ gboolean TWebBrowser::StartPendingLoad(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-bool TWebBrowser::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    return TWinControl::SetProperty(name, v, ctx);
-}
-
 } // namespace telvane::browser

@@ -13,10 +13,9 @@
 namespace telvane::controls {
 
 class TRzBitBtn : public telvane::ui::TWinControl, public telvane::ui::DialogControl {
-public:
+    TELVANE_COMPONENT(TRzBitBtn)
     explicit TRzBitBtn(telvane::ui::TComponent* owner);
     ~TRzBitBtn() override;
-    const char* ClassName() const override { return "TRzBitBtn"; }
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -57,8 +56,7 @@ public:
     void SetEnterButton(bool on) override;
 
     void SetEnabled(bool enabled) override;
-    bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
-                     telvane::ui::LoadContext& ctx) override;
+    static const telvane::ui::PropertyTable<telvane::ui::TComponent>& Properties();
 
 protected:
     void FontChanged() override;
@@ -78,8 +76,8 @@ private:
     bool Inside(double x, double y) const;
     void Redraw();
     void PaintOwn(cairo_t* cr);
-    void LoadGlyphResource(const std::string& path, telvane::ui::LoadContext& ctx);
-    void LoadGlyphData(const std::vector<std::uint8_t>& bytes, telvane::ui::LoadContext& ctx);
+    void LoadGlyphResource(const std::string& path, const telvane::ui::LoadContext& ctx);
+    void LoadGlyphData(const std::vector<std::uint8_t>& bytes, const telvane::ui::LoadContext& ctx);
 
     std::string caption_;
     telvane::ui::GObjectPtr<GdkPixbuf> glyph_;

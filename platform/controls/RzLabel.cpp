@@ -107,26 +107,27 @@ gboolean TRzLabel::OnDraw(GtkWidget*, cairo_t* cr) {
     return TRUE;
 }
 
-bool TRzLabel::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Caption")
-        SetCaption(ctx.String(v));
-    else if (name == "Alignment")
-        SetAlignment(TAlignment(ctx.Enum(v, {"taLeftJustify", "taRightJustify", "taCenter"})));
-    else if (name == "Layout")
-        SetLayout(TTextLayout(ctx.Enum(v, {"tlTop", "tlCenter", "tlBottom"})));
-    else if (name == "WordWrap")
-        SetWordWrap(ctx.Bool(v));
-    else if (name == "AutoSize")
-        SetAutoSize(ctx.Bool(v));
-    else if (name == "Transparent") {
-        transparent_ = ctx.Bool(v);
-        Changed();
-    } else if (name == "ShowAccelChar") {
-        showAccelChar_ = ctx.Bool(v);
-        Changed();
-    } else
-        return TControl::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TRzLabel::Properties() {
+    using P = Property<TRzLabel>;
+    static const PropertyTable<TComponent> table(
+        TControl::Properties(), {
+                                    P::String("Caption", &TRzLabel::SetCaption),
+                                    P::Enum<TAlignment>("Alignment", &TRzLabel::SetAlignment),
+                                    P::Enum<TTextLayout>("Layout", &TRzLabel::SetLayout),
+                                    P::Bool("WordWrap", &TRzLabel::SetWordWrap),
+                                    P::Bool("AutoSize", &TRzLabel::SetAutoSize),
+                                    P::Bool("Transparent",
+                                            [](TRzLabel& l, bool v) {
+                                                l.transparent_ = v;
+                                                l.Changed();
+                                            }),
+                                    P::Bool("ShowAccelChar",
+                                            [](TRzLabel& l, bool v) {
+                                                l.showAccelChar_ = v;
+                                                l.Changed();
+                                            }),
+                                });
+    return table;
 }
 
 void TRzLabel::Loaded() {

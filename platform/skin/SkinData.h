@@ -29,10 +29,9 @@ using TOnSkinControl = std::function<void(ui::TObject* Sender, TSkinData* SkinDa
                                           std::unique_ptr<ui::ControlPainter>& SkinnedControl)>;
 
 class TSkinData : public ui::TComponent {
-public:
+    TELVANE_COMPONENT(TSkinData)
     explicit TSkinData(ui::TComponent* owner);
     ~TSkinData() override;
-    const char* ClassName() const override { return "TSkinData"; }
 
     bool Active() const { return active_; }
     // The same value does nothing. While loading, only recorded. Otherwise true switches skinning
@@ -83,8 +82,7 @@ public:
     ui::TNotifyEvent OnSkinChanged;
     TOnSkinControl OnSkinControl;
 
-    bool SetProperty(const std::string& name, const ui::LayoutValue& value,
-                     ui::LoadContext& ctx) override;
+    static const ui::PropertyTable<ui::TComponent>& Properties();
     void Loaded() override;
 
 private:

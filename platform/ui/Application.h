@@ -18,12 +18,11 @@ namespace telvane::ui {
 class TForm;
 
 class TApplication : public TComponent {
-public:
+    TELVANE_COMPONENT(TApplication)
     // appId: the desktop identity (D-Bus name, desktop entry); programName: the name of the
     // program's data folders and window class, the same for every build of it.
     TApplication(const char* appId, const char* programName);
     ~TApplication() override;
-    const char* ClassName() const override { return "TApplication"; }
 
     // Prepares the toolkit and registers with the desktop (session manager included).
     void Initialize();

@@ -145,48 +145,44 @@ void TControl::ScaleBy(int m, int d) {
     FontChanged();
 }
 
-bool TControl::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Left")
-        SetBounds(ctx.Int(v), top_, width_, height_);
-    else if (name == "Top")
-        SetBounds(left_, ctx.Int(v), width_, height_);
-    else if (name == "Width")
-        SetBounds(left_, top_, ctx.Int(v), height_);
-    else if (name == "Height")
-        SetBounds(left_, top_, width_, ctx.Int(v));
-    else if (name == "Align")
-        SetAlign(
-            TAlign(ctx.Enum(v, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})));
-    else if (name == "Visible")
-        SetVisible(ctx.Bool(v));
-    else if (name == "Enabled")
-        SetEnabled(ctx.Bool(v));
-    else if (name == "Color")
-        SetColor(ParseColor(v, ctx));
-    else if (name == "ParentColor") {
-        parentColor_ = ctx.Bool(v);
-        ParentColorChanged();
-    } else if (name == "ParentFont") {
-        parentFont_ = ctx.Bool(v);
-        ParentFontChanged();
-    } else if (name.rfind("Font.", 0) == 0) {
-        TFont f = font_;
-        if (!f.SetProperty(name.substr(5), v, ctx)) return false;
-        SetFont(f);
-    } else if (name == "Cursor") {
-        cursor_ = ParseCursor(v, ctx);
-        ApplyCursor();
-    } else if (name == "TabOrder")
-        SetTabOrder(ctx.Int(v));
-    else if (name == "TabStop")
-        tabStop_ = ctx.Bool(v);
-    else if (name == "Hint") {
-        if (Widget()) gtk_widget_set_tooltip_text(Widget(), ctx.String(v).c_str());
-    } else if (name == "ShowHint")
-        ctx.Bool(v);
-    else
-        return TComponent::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TControl::Properties() {
+    using P = Property<TControl>;
+    static const PropertyTable<TComponent> table(
+        TComponent::Properties(),
+        {
+            P::Int("Left", [](TControl& c, int v) { c.SetBounds(v, c.top_, c.width_, c.height_); }),
+            P::Int("Top", [](TControl& c, int v) { c.SetBounds(c.left_, v, c.width_, c.height_); }),
+            P::Int("Width", [](TControl& c, int v) { c.SetBounds(c.left_, c.top_, v, c.height_); }),
+            P::Int("Height", [](TControl& c, int v) { c.SetBounds(c.left_, c.top_, c.width_, v); }),
+            P::Enum<TAlign>("Align", &TControl::SetAlign),
+            P::Bool("Visible", &TControl::SetVisible),
+            P::Bool("Enabled", &TControl::SetEnabled),
+            P::Value("Color", ParseColor, &TControl::SetColor),
+            P::Bool("ParentColor",
+                    [](TControl& c, bool v) {
+                        c.parentColor_ = v;
+                        c.ParentColorChanged();
+                    }),
+            P::Bool("ParentFont",
+                    [](TControl& c, bool v) {
+                        c.parentFont_ = v;
+                        c.ParentFontChanged();
+                    }),
+            P::Nested("Font.", TFont::Properties(), &TControl::font_, &TControl::SetFont),
+            P::Enum<TCursor>("Cursor",
+                             [](TControl& c, TCursor v) {
+                                 c.cursor_ = v;
+                                 c.ApplyCursor();
+                             }),
+            P::Int("TabOrder", &TControl::SetTabOrder),
+            P::Bool("TabStop", &TControl::tabStop_),
+            P::String("Hint",
+                      [](TControl& c, const std::string& v) {
+                          if (c.Widget()) gtk_widget_set_tooltip_text(c.Widget(), v.c_str());
+                      }),
+            P::Bool("ShowHint", Ignore),
+        });
+    return table;
 }
 
 void TControl::Loaded() {

@@ -454,68 +454,56 @@ void TForm::ColorChanged() {
     NotifyChildrenColor();
 }
 
-bool TForm::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Caption")
-        SetCaption(ctx.String(v));
-    else if (name == "Width" || name == "Height") {
-        clientSize_.reset();
-        return TWinControl::SetProperty(name, v, ctx);
-    } else if (name == "ClientWidth")
-        SetClientSize(ctx.Int(v), clientSize_ ? clientSize_->second : ClientHeight());
-    else if (name == "ClientHeight")
-        SetClientSize(clientSize_ ? clientSize_->first : ClientWidth(), ctx.Int(v));
-    else if (name == "Constraints.MinWidth")
-        minWidth_ = ctx.Int(v);
-    else if (name == "Constraints.MinHeight")
-        minHeight_ = ctx.Int(v);
-    else if (name == "Constraints.MaxWidth")
-        maxWidth_ = ctx.Int(v);
-    else if (name == "Constraints.MaxHeight")
-        maxHeight_ = ctx.Int(v);
-    else if (name == "WindowState")
-        storedState_ = TWindowState(ctx.Enum(v, {"wsNormal", "wsMinimized", "wsMaximized"}));
-    else if (name == "FormStyle")
-        formStyle_ =
-            TFormStyle(ctx.Enum(v, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}));
-    else if (name == "BorderStyle")
-        borderStyle_ = TFormBorderStyle(ctx.Enum(
-            v, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
-    else if (name == "BorderIcons") {
-        borderIcons_ = 0;
-        for (const std::string& s : ctx.Set(v)) {
-            if (s == "biSystemMenu")
-                borderIcons_ |= biSystemMenu;
-            else if (s == "biMinimize")
-                borderIcons_ |= biMinimize;
-            else if (s == "biMaximize")
-                borderIcons_ |= biMaximize;
-            else if (s == "biHelp")
-                borderIcons_ |= biHelp;
-            else
-                ctx.Fail("unknown border icon '" + s + "'");
-        }
-    } else if (name == "Position")
-        position_ = TPosition(ctx.Enum(v, {"poDesigned", "poDefault", "poDefaultPosOnly",
-                                           "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
-                                           "poMainFormCenter", "poOwnerFormCenter"}));
-    else if (name == "PixelsPerInch") {
-        pixelsPerInch_ = ctx.Int(v);
-        if (pixelsPerInch_ <= 0) ctx.Fail("must be positive");
-    } else if (name == "TextHeight")
-        ctx.Int(v);
-    else if (name == "OldCreateOrder")
-        ctx.Bool(v);
-    else if (name == "KeyPreview")
-        keyPreview_ = ctx.Bool(v);
-    else if (name == "OnCreate")
-        OnCreate = ctx.HandlerOf<TNotifyEvent>(v);
-    else if (name == "OnCloseQuery")
-        OnCloseQuery = ctx.HandlerOf<TCloseQueryEvent>(v);
-    else if (name == "OnKeyDown")
-        OnKeyDown = ctx.HandlerOf<TKeyEvent>(v);
-    else
-        return TWinControl::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TForm::Properties() {
+    using P = Property<TForm>;
+    // The stored size is the window's: a client size stored before it no longer holds.
+    auto size = [](bool width) {
+        return [width](TForm& f, int v) {
+            f.clientSize_.reset();
+            f.SetBounds(f.Left(), f.Top(), width ? v : f.Width(), width ? f.Height() : v);
+        };
+    };
+    static const PropertyTable<TComponent> table(
+        TWinControl::Properties(),
+        {
+            P::String("Caption", &TForm::SetCaption),
+            P::Int("Width", size(true)),
+            P::Int("Height", size(false)),
+            P::Int("ClientWidth",
+                   [](TForm& f, int v) {
+                       f.SetClientSize(v, f.clientSize_ ? f.clientSize_->second : f.ClientHeight());
+                   }),
+            P::Int("ClientHeight",
+                   [](TForm& f, int v) {
+                       f.SetClientSize(f.clientSize_ ? f.clientSize_->first : f.ClientWidth(), v);
+                   }),
+            P::Int("Constraints.MinWidth", &TForm::minWidth_),
+            P::Int("Constraints.MinHeight", &TForm::minHeight_),
+            P::Int("Constraints.MaxWidth", &TForm::maxWidth_),
+            P::Int("Constraints.MaxHeight", &TForm::maxHeight_),
+            P::Enum<TWindowState>("WindowState", &TForm::storedState_),
+            P::Enum<TFormStyle>("FormStyle", &TForm::formStyle_),
+            P::Enum<TFormBorderStyle>("BorderStyle", &TForm::borderStyle_),
+            P::Set<TBorderIcon>("BorderIcons", "border icon",
+                                [](TForm& f, const std::vector<TBorderIcon>& icons) {
+                                    f.borderIcons_ = 0;
+                                    for (TBorderIcon i : icons)
+                                        f.borderIcons_ |= i;
+                                }),
+            P::Enum<TPosition>("Position", &TForm::position_),
+            P::Int("PixelsPerInch",
+                   [](TForm& f, int v, const LoadContext& ctx) {
+                       if (v <= 0) ctx.Fail("must be positive");
+                       f.pixelsPerInch_ = v;
+                   }),
+            P::Int("TextHeight", Ignore),
+            P::Bool("OldCreateOrder", Ignore),
+            P::Bool("KeyPreview", &TForm::keyPreview_),
+            P::Event<TNotifyEvent>("OnCreate", &TForm::OnCreate),
+            P::Event<TCloseQueryEvent>("OnCloseQuery", &TForm::OnCloseQuery),
+            P::Event<TKeyEvent>("OnKeyDown", &TForm::OnKeyDown),
+        });
+    return table;
 }
 
 void TForm::Loaded() {
