@@ -33,12 +33,11 @@ struct Outer {
 
 // A form of the application: it goes before the state it uses.
 class TUser : public TComponent {
-public:
+    TELVANE_COMPONENT(TUser)
     explicit TUser(TComponent* owner) : TComponent(owner) {}
     ~TUser() override {
         g_log.push_back(Application->FindState<Counter>() ? "user, state there" : "user alone");
     }
-    const char* ClassName() const override { return "TUser"; }
 };
 
 std::unique_ptr<TApplication> NewApplication() {
