@@ -99,6 +99,11 @@ class ExitRoad(unittest.TestCase):
                         self.session.click(b["x"] + 30, b["y"] + 12)
                     d.assert_cancelled(self)
                     self.assertEqual(self.snapshot(d), before)
+                    # Keys go where the window manager has put the focus back, which a busy
+                    # machine does a moment after the question has gone.
+                    d.app.wait_for(lambda st: st.form("Form_Main")["active"]
+                                   and st.component("Form_Main", "WebBrowser")["viewFocus"],
+                                   message="the page focused again")
         # The field still has the focus and its text: typing goes on where it was.
         self.session.key("d")
         d.app.wait_for(lambda st: page(st)["value"] == "abcd", message="typing after Cancel")
