@@ -41,6 +41,10 @@ std::string g_children;
 gint64 g_walkUntil = 0;
 std::vector<pid_t> g_webProcesses;
 std::vector<std::uint64_t> g_lastKB; // by g_webProcesses' index
+// Kept open, so that a look reads two files without looking their paths up: this process's
+// children, and each web process's status (by g_webProcesses' index; -1 when it would not open).
+int g_childrenFd = -1;
+std::vector<int> g_statusFds;
 bool g_fast = false;
 
 gboolean Poll(gpointer);
@@ -66,6 +70,18 @@ bool Read(const char* path, std::string& out) {
             close(fd);
             return n == 0;
         }
+        out.append(buf, size_t(n));
+    }
+}
+
+// A /proc file kept open, read again from its start (the kernel makes its text anew then).
+bool ReadAgain(int fd, std::string& out) {
+    char buf[4096];
+    out.clear();
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, off_t(out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
         out.append(buf, size_t(n));
     }
 }
@@ -109,9 +125,11 @@ std::vector<pid_t> WebProcesses(const std::string& ownChildren) {
 
 // Whether pid is still a web process below the backstop (ended if it is not). Its anonymous
 // memory in kb; false when it is gone.
-bool Check(pid_t pid, std::uint64_t& kb) {
+bool Check(pid_t pid, int statusFd, std::uint64_t& kb) {
     std::string status;
-    if (!Read(ProcPath(pid, "status").c_str(), status)) return false;
+    // A process that has ended reads as an error through its old descriptor, even when its
+    // number has been given to another.
+    if (statusFd < 0 || !ReadAgain(statusFd, status)) return false;
     std::optional<std::uint64_t> anon = AnonymousMemoryKB(status);
     kb = anon.value_or(0);
     if (!anon || *anon <= g_backstopKB) return true;
@@ -122,11 +140,26 @@ bool Check(pid_t pid, std::uint64_t& kb) {
     return false;
 }
 
+void Track(std::vector<pid_t> webProcesses) {
+    for (int fd : g_statusFds)
+        if (fd >= 0) close(fd);
+    g_statusFds.clear();
+    g_webProcesses = std::move(webProcesses);
+    g_lastKB.assign(g_webProcesses.size(), 0);
+    for (pid_t pid : g_webProcesses)
+        g_statusFds.push_back(open(ProcPath(pid, "status").c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 gboolean Poll(gpointer) {
     // The tree is walked again only when this process's children changed (a web process and its
     // sandbox started or ended) or one of the known web processes went.
     std::string children;
-    ReadChildren(getpid(), children);
+    if (g_childrenFd < 0) {
+        std::string id = std::to_string(getpid());
+        g_childrenFd =
+            open(("/proc/" + id + "/task/" + id + "/children").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (g_childrenFd >= 0) ReadAgain(g_childrenFd, children);
     gint64 now = g_get_monotonic_time();
     if (children != g_children) {
         g_children = children;
@@ -134,19 +167,20 @@ gboolean Poll(gpointer) {
     }
     if (now < g_walkUntil) {
         std::vector<pid_t> found = WebProcesses(children);
-        if (found != g_webProcesses) {
-            g_webProcesses = std::move(found);
-            g_lastKB.assign(g_webProcesses.size(), 0);
-        }
+        if (found != g_webProcesses) Track(std::move(found));
     }
     bool allThere = true, moving = false;
     for (size_t i = 0; i < g_webProcesses.size(); ++i) {
         std::uint64_t kb = 0;
-        allThere = Check(g_webProcesses[i], kb) && allThere;
+        allThere = Check(g_webProcesses[i], g_statusFds[i], kb) && allThere;
         moving = moving || kb > g_lastKB[i] + kGrowingKB || kb > g_backstopKB / 4 * 3;
         g_lastKB[i] = kb;
     }
-    if (!allThere) g_walkUntil = now + kSettleUs;
+    if (!allThere) {
+        g_walkUntil = now + kSettleUs;
+        // Opened again at the next walk, also when a new web process has taken an old number.
+        Track({});
+    }
     if (moving == g_fast) return G_SOURCE_CONTINUE;
     Schedule(moving);
     return G_SOURCE_REMOVE;
