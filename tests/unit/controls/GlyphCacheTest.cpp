@@ -51,10 +51,11 @@ struct Text {
         g_object_unref(layout);
         g_object_unref(context);
     }
-    void SetFont(int height) {
+    void SetFont(int height, bool italic = false) {
         telvane::ui::TFont f;
         f.Name = "\u5B8B\u4F53";
         f.Height = height;
+        f.Italic = italic;
         PangoFontDescription* d = f.NewDescription();
         pango_layout_set_font_description(layout, d);
         pango_font_description_free(d);
@@ -191,9 +192,12 @@ TEST(GlyphCache, RefusesWhatItCannotCompose) {
 }
 
 // Every pixel that differs between two clock texts lies within the span (and its pixel of
-// margin each side, as the status bar redraws it).
-TEST(GlyphCache, ChangedSpanHoldsEveryChangedPixel) {
+// margin each side, as the status bar redraws it); slanted glyphs reach past their advance.
+class GlyphCacheSpan : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GlyphCacheSpan, HoldsEveryChangedPixel) {
     Text t;
+    t.SetFont(-13, GetParam());
     GlyphCache cache;
     const std::vector<std::pair<std::string, std::string>> changes = {
         {Clock(2026, 12, 19, 6, 33, 15), Clock(2026, 12, 19, 6, 33, 16)},
@@ -237,6 +241,9 @@ TEST(GlyphCache, ChangedSpanHoldsEveryChangedPixel) {
     ASSERT_TRUE(cache.Compose(t.layout, Clock(2026, 12, 19, 6, 33, 16), b));
     EXPECT_EQ(cache.ChangedSpan(a, b), GlyphCache::kWhole);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, GlyphCacheSpan, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Italic" : "Upright"; });
 
 } // namespace
 } // namespace telvane::controls::test
