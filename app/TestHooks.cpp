@@ -1,10 +1,11 @@
 #include "TestHooks.h"
 
+#include "probe/Describer.h"
+
 #include "platform/browser/BrowserSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LayoutReader.h"
-#include "platform/ui/Probe.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -75,12 +76,6 @@ void ParseOverrides(const char* text) {
     }
 }
 
-void Describe(const TComponent* c, std::string& out) {
-    ProbeWriter w;
-    c->Describe(w);
-    out += w.Take();
-}
-
 // A picture of a form as the program draws it, for a window system whose screen a test cannot
 // photograph (a compositor that shows its screen only through a stream).
 void DrawPicture(const std::string& probe) {
@@ -114,29 +109,7 @@ gboolean WriteProbe(gpointer) {
     const char* path = std::getenv("TELVANE_TEST_PROBE");
     if (!path) return G_SOURCE_CONTINUE;
     DrawPicture(path);
-    std::string json = "{\"forms\":[";
-    bool firstForm = true;
-    for (TForm* f : TForm::AllForms()) {
-        if (!firstForm) json += ",";
-        firstForm = false;
-        std::string form;
-        Describe(f, form);
-        std::string comps = "[";
-        bool first = true;
-        for (TComponent* c : f->Components()) {
-            if (!first) comps += ",";
-            first = false;
-            Describe(c, comps);
-        }
-        comps += "]";
-        form.pop_back();
-        json += form;
-        json += ",\"components\":";
-        json += comps;
-        json += "}";
-    }
-    json += "],\"sessionJoined\":";
-    json += Application && Application->SessionJoined() ? "true}" : "false}";
+    std::string json = telvane::probe::Describer::Program();
     std::string tmp = std::string(path) + ".tmp";
     g_file_set_contents(tmp.c_str(), json.c_str(), gssize(json.size()), nullptr);
     std::rename(tmp.c_str(), path);

@@ -18,10 +18,11 @@ int main() {
     telvane::ui::SetUpTextDomain();
     telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
+    auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
 #ifdef TELVANE_TEST_HOOKS
+    // Its choices are the application's state.
     telvane::testhooks::Install();
 #endif
-    auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
     int status = 0;
     try {
         app->Initialize();

@@ -11,13 +11,13 @@ namespace telvane {
 
 void RegisterComponentClasses() {
     using namespace telvane::ui;
-    RegisterComponentClass<TStatusBar>("TStatusBar");
-    RegisterComponentClass<TTimer>("TTimer");
-    RegisterComponentClass<browser::TWebBrowser>("TWebBrowser");
-    RegisterComponentClass<browser::TEmbeddedWB>("TEmbeddedWB");
-    RegisterComponentClass<controls::TRzLabel>("TRzLabel");
-    RegisterComponentClass<controls::TRzBitBtn>("TRzBitBtn");
-    RegisterComponentClass<skin::TSkinData>("TSkinData");
+    RegisterComponentClass<TStatusBar>();
+    RegisterComponentClass<TTimer>();
+    RegisterComponentClass<browser::TWebBrowser>();
+    RegisterComponentClass<browser::TEmbeddedWB>();
+    RegisterComponentClass<controls::TRzLabel>();
+    RegisterComponentClass<controls::TRzBitBtn>();
+    RegisterComponentClass<skin::TSkinData>();
 }
 
 } // namespace telvane

@@ -19,13 +19,11 @@ TForm_Main::TForm_Main(TComponent* Owner) : TForm(Owner) {
     InitializeFromResource("/app/forms/Main_Frm.layout");
 }
 
-bool TForm_Main::SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
-                             telvane::ui::LoadContext& ctx) {
-    if (name == "ReportHost") {
-        ReportHost = ctx.String(value);
-        return true;
-    }
-    return TForm::SetProperty(name, value, ctx);
+const telvane::ui::PropertyTable<telvane::ui::TComponent>& TForm_Main::Properties() {
+    using P = telvane::ui::Property<TForm_Main>;
+    static const telvane::ui::PropertyTable<TComponent> table(
+        TForm::Properties(), {P::String("ReportHost", &TForm_Main::ReportHost)});
+    return table;
 }
 
 void TForm_Main::Timer_MainTimer(TObject*) {

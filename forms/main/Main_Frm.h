@@ -7,7 +7,7 @@
 #include "platform/ui/Timer.h"
 
 class TForm_Main : public telvane::ui::TForm {
-public:
+    TELVANE_COMPONENT(TForm_Main)
     using TEmbeddedWB = telvane::browser::TEmbeddedWB;
     using TComponent = telvane::ui::TComponent;
     using TObject = telvane::ui::TObject;
@@ -15,7 +15,6 @@ public:
     using TTimer = telvane::ui::TTimer;
 
     explicit TForm_Main(TComponent* Owner);
-    const char* ClassName() const override { return "TForm_Main"; }
 
     TStatusBar* StatusBar_Main = nullptr;
     telvane::skin::TSkinData* SkinData_Main = nullptr;
@@ -26,8 +25,7 @@ public:
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
 
-    bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
-                     telvane::ui::LoadContext& ctx) override;
+    static const telvane::ui::PropertyTable<TComponent>& Properties();
 
 private:
     std::string ReportHost; // the report server, fixed in the stored layout

@@ -8,7 +8,7 @@
 #include <string>
 
 class TForm_MessageBox : public telvane::ui::TForm {
-public:
+    TELVANE_COMPONENT(TForm_MessageBox)
     using TRzBitBtn = telvane::controls::TRzBitBtn;
     using TRzLabel = telvane::controls::TRzLabel;
     using TComponent = telvane::ui::TComponent;
@@ -16,7 +16,6 @@ public:
     using TShiftState = telvane::ui::TShiftState;
 
     explicit TForm_MessageBox(TComponent* Owner);
-    const char* ClassName() const override { return "TForm_MessageBox"; }
 
     TRzBitBtn* RzBitBtn_Ok = nullptr;
     TRzLabel* RzLabel1 = nullptr;

@@ -1,26 +1,37 @@
 #include "BrowserSession.h"
 
-#include "Downloads.h"
 #include "EngineSettings.h"
-#include "MemoryWatch.h"
+
+#include "platform/Quirks.h"
+#include "platform/ui/Application.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace telvane::browser {
 
+using telvane::ui::Application;
+
 namespace {
-unsigned g_memoryLimitMB = 0; // 0: the machine's own
+// The application's choice of the web processes' memory limit, for the session it makes.
+struct MemoryLimitChoice {
+    unsigned megabytes = 0; // 0: the machine's own
+};
 } // namespace
 
 void BrowserSession::LimitMemory(unsigned megabytes) {
-    g_memoryLimitMB = megabytes;
+    if (Application) Application->State<MemoryLimitChoice>().megabytes = megabytes;
 }
 
 BrowserSession& BrowserSession::Get() {
-    // Lives as long as the process: views, downloads and the engine's helper processes use it
-    // until the very end.
-    static BrowserSession* session = new BrowserSession();
-    return *session;
+    // Views, downloads and the engine's helper processes use it until the application has
+    // destroyed its forms.
+    if (!Application) throw std::logic_error("the browser session needs the application");
+    return Application->State<BrowserSession>();
+}
+
+BrowserSession* BrowserSession::Find() {
+    return Application ? Application->FindState<BrowserSession>() : nullptr;
 }
 
 void BrowserSession::PrepareProcess() {
@@ -28,11 +39,14 @@ void BrowserSession::PrepareProcess() {
 }
 
 BrowserSession::BrowserSession() {
-    memoryLimitMB_ = g_memoryLimitMB ? g_memoryLimitMB : telvane_engine_machine_memory_limit_mb();
+    const MemoryLimitChoice* choice =
+        Application ? Application->FindState<MemoryLimitChoice>() : nullptr;
+    memoryLimitMB_ =
+        choice && choice->megabytes ? choice->megabytes : telvane_engine_machine_memory_limit_mb();
     telvane_engine_prepare_network(memoryLimitMB_);
     const std::string dataRoot = std::string(g_get_user_data_dir()) + "/telvane";
     const std::string cacheRoot = std::string(g_get_user_cache_dir()) + "/telvane";
-    slot_ = ProfileSlot::Claim(dataRoot);
+    slot_ = telvane::quirks::ClaimWebDataSlot(dataRoot);
     if (slot_.Held()) {
         dataRoot_ = dataRoot;
         dataDir_ = dataRoot + "/" + slot_.Name();
@@ -50,8 +64,16 @@ BrowserSession::BrowserSession() {
         manager_ = webkit_website_data_manager_new_ephemeral();
     }
     context_ = telvane_engine_context_new(manager_, memoryLimitMB_);
-    MemoryWatch::Start(memoryLimitMB_);
-    Downloads::Attach(context_);
+    watch_ = std::make_unique<MemoryWatch>(memoryLimitMB_);
+    downloads_ = std::make_unique<Downloads>(context_);
+}
+
+BrowserSession::~BrowserSession() {
+    // The views have gone; what they left running goes before the engine's objects.
+    downloads_.reset();
+    watch_.reset();
+    g_object_unref(context_);
+    g_object_unref(manager_);
 }
 
 bool BrowserSession::Sandboxed() const {

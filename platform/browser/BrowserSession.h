@@ -3,24 +3,37 @@
 // it, so they share cookies and cache.
 #pragma once
 
+#include "Downloads.h"
+#include "MemoryWatch.h"
 #include "ProfileSlots.h"
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 namespace telvane::browser {
 
 class BrowserSession {
 public:
-    // Made on first use, before the first view loads anything (the sandbox must be set first).
+    // The application's, made on first use, before the first view loads anything (the sandbox
+    // must be set first), and destroyed with the application once its views have gone.
     static BrowserSession& Get();
+    // Null while not made (or after the application has gone).
+    static BrowserSession* Find();
     // Sets the process environment the views' painting relies on. First thing in main: before
     // the toolkit starts, and before any thread that could read the environment.
     static void PrepareProcess();
-    // A lower memory limit for the web processes than the machine's (test builds, before the
-    // session is made): a test page reaches it in a second instead of gigabytes later.
+    // A lower memory limit for the web processes than the machine's (test builds, once the
+    // application is made and before the session is): a test page reaches it in a second
+    // instead of gigabytes later.
     static void LimitMemory(unsigned megabytes);
+
+    // Made by the application's state (Get), nowhere else.
+    BrowserSession();
+    ~BrowserSession();
+    BrowserSession(const BrowserSession&) = delete;
+    BrowserSession& operator=(const BrowserSession&) = delete;
 
     WebKitWebContext* Context() const { return context_; }
     WebKitWebsiteDataManager* DataManager() const { return manager_; }
@@ -37,13 +50,17 @@ public:
     // What a web process may use (megabytes) before its page is stopped.
     unsigned MemoryLimitMB() const { return memoryLimitMB_; }
 
+    Downloads& GetDownloads() { return *downloads_; }
+    const MemoryWatch& Watch() const { return *watch_; }
+
 private:
-    BrowserSession();
     ProfileSlot slot_;
     WebKitWebsiteDataManager* manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     std::string dataRoot_, dataDir_, cacheDir_, cookieFile_;
     unsigned memoryLimitMB_ = 0;
+    std::unique_ptr<MemoryWatch> watch_;
+    std::unique_ptr<Downloads> downloads_;
 };
 
 } // namespace telvane::browser

@@ -2,14 +2,10 @@
 
 #include "CaptionRule.h"
 
+#include "platform/Quirks.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
-
-#ifdef GDK_WINDOWING_X11
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
-#endif
 
 namespace telvane::browser {
 
@@ -20,37 +16,36 @@ struct Watched {
     gulong focusOut;
 };
 
-std::vector<Watched> g_watched;
-// Until when (monotonic time) the next toplevel of the program that takes the focus is taken to
-// be the one that took it from a watched window; 0: no watched window lost it to the program.
-gint64 g_pendingUntil = 0;
-// Wayland tells a client nothing of other clients' windows: the focus went to one of the
-// program's own only if one of them takes it at once (the compositor says both together).
-constexpr gint64 kTakenAtOnceUs = 300 * 1000;
-int g_retitled = 0;
-gulong g_hook = 0;
+void OnWatchedDestroyed(gpointer, GObject* gone);
 
-#ifdef GDK_WINDOWING_X11
-// Whether the X input focus now lies in one of this program's windows. The focus-out event does
-// not name the window that took the focus; the server already knows it.
-bool FocusStaysInProgram(GdkDisplay* display) {
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(x, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return false;
-    for (Window w = focus; w;) {
-        if (gdk_x11_window_lookup_for_display(display, w)) return true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(x, w, &root, &parent, &children, &n)) return false;
-        if (children) XFree(children);
-        if (parent == root) return false;
-        w = parent;
+// The application's: the watched windows, and the hook on every window's focus.
+struct RetitlerState {
+    std::vector<Watched> watched;
+    // Until when (monotonic time) the next toplevel of the program that takes the focus is
+    // taken to be the one that took it from a watched window; 0: no watched window lost it to
+    // the program.
+    gint64 pendingUntil = 0;
+    int retitled = 0;
+    guint signal = 0;
+    gulong hook = 0;
+
+    RetitlerState() = default;
+    RetitlerState(const RetitlerState&) = delete;
+    RetitlerState& operator=(const RetitlerState&) = delete;
+    ~RetitlerState() {
+        if (hook) g_signal_remove_emission_hook(signal, hook);
+        for (const Watched& w : watched) {
+            if (g_signal_handler_is_connected(w.window, w.focusOut))
+                g_signal_handler_disconnect(w.window, w.focusOut);
+            g_object_weak_unref(G_OBJECT(w.window), OnWatchedDestroyed, nullptr);
+        }
     }
-    return false;
+};
+
+RetitlerState* Found() {
+    return telvane::ui::Application ? telvane::ui::Application->FindState<RetitlerState>()
+                                    : nullptr;
 }
-#endif
 
 void Retitle(GtkWindow* dialog) {
     const char* caption = gtk_window_get_title(dialog);
@@ -60,20 +55,23 @@ void Retitle(GtkWindow* dialog) {
     GList* icons = gtk_window_get_default_icon_list();
     if (icons) gtk_window_set_icon_list(dialog, icons);
     g_list_free(icons);
-    ++g_retitled;
+    if (RetitlerState* st = Found()) ++st->retitled;
 }
 
 gboolean OnWatchedFocusOut(GtkWidget* widget, GdkEventFocus*, gpointer) {
-#ifdef GDK_WINDOWING_X11
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    if (GDK_IS_X11_DISPLAY(display)) {
-        g_pendingUntil = FocusStaysInProgram(display) ? G_MAXINT64 : 0;
-        return FALSE;
+    RetitlerState* st = Found();
+    if (!st) return FALSE;
+    switch (telvane::quirks::WhereFocusWent(widget)) {
+    case telvane::quirks::FocusWent::ToProgram:
+        st->pendingUntil = G_MAXINT64;
+        break;
+    case telvane::quirks::FocusWent::Elsewhere:
+        st->pendingUntil = 0;
+        break;
+    case telvane::quirks::FocusWent::Unknown:
+        st->pendingUntil = g_get_monotonic_time() + telvane::quirks::kFocusTakenAtOnceUs;
+        break;
     }
-#else
-    (void)widget;
-#endif
-    g_pendingUntil = g_get_monotonic_time() + kTakenAtOnceUs;
     return FALSE;
 }
 
@@ -81,45 +79,51 @@ gboolean OnAnyFocusIn(GSignalInvocationHint*, guint n, const GValue* params, gpo
     if (n == 0) return TRUE;
     GObject* instance = static_cast<GObject*>(g_value_get_object(&params[0]));
     if (!GTK_IS_WINDOW(instance) || !gtk_widget_is_toplevel(GTK_WIDGET(instance))) return TRUE;
-    bool pending = g_get_monotonic_time() <= g_pendingUntil;
-    g_pendingUntil = 0;
+    RetitlerState* st = Found();
+    if (!st) return TRUE;
+    bool pending = g_get_monotonic_time() <= st->pendingUntil;
+    st->pendingUntil = 0;
     if (pending && GTK_IS_DIALOG(instance))
         telvane::ui::Guarded([&] { Retitle(GTK_WINDOW(instance)); });
     return TRUE;
 }
 
 void OnWatchedDestroyed(gpointer, GObject* gone) {
-    g_watched.erase(std::remove_if(g_watched.begin(), g_watched.end(),
-                                   [gone](const Watched& w) { return G_OBJECT(w.window) == gone; }),
-                    g_watched.end());
+    if (RetitlerState* st = Found())
+        std::erase_if(st->watched, [gone](const Watched& w) { return G_OBJECT(w.window) == gone; });
 }
 
 } // namespace
 
 void DialogRetitler::Watch(GtkWindow* window) {
-    for (const Watched& w : g_watched)
+    if (!telvane::ui::Application) return;
+    RetitlerState& st = telvane::ui::Application->State<RetitlerState>();
+    for (const Watched& w : st.watched)
         if (w.window == window) return;
-    if (!g_hook) {
-        guint id = g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET);
-        g_hook = g_signal_add_emission_hook(id, 0, OnAnyFocusIn, nullptr, nullptr);
+    if (!st.hook) {
+        st.signal = g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET);
+        st.hook = g_signal_add_emission_hook(st.signal, 0, OnAnyFocusIn, nullptr, nullptr);
     }
     gulong h = g_signal_connect(window, "focus-out-event", G_CALLBACK(OnWatchedFocusOut), nullptr);
     g_object_weak_ref(G_OBJECT(window), OnWatchedDestroyed, nullptr);
-    g_watched.push_back({window, h});
+    st.watched.push_back({window, h});
 }
 
 void DialogRetitler::Unwatch(GtkWindow* window) {
-    auto it = std::find_if(g_watched.begin(), g_watched.end(),
+    RetitlerState* st = Found();
+    if (!st) return;
+    auto it = std::find_if(st->watched.begin(), st->watched.end(),
                            [window](const Watched& w) { return w.window == window; });
-    if (it == g_watched.end()) return;
+    if (it == st->watched.end()) return;
     if (g_signal_handler_is_connected(window, it->focusOut))
         g_signal_handler_disconnect(window, it->focusOut);
     g_object_weak_unref(G_OBJECT(window), OnWatchedDestroyed, nullptr);
-    g_watched.erase(it);
+    st->watched.erase(it);
 }
 
 int DialogRetitler::RetitledCount() {
-    return g_retitled;
+    RetitlerState* st = Found();
+    return st ? st->retitled : 0;
 }
 
 } // namespace telvane::browser

@@ -1,5 +1,6 @@
 #include "Downloads.h"
 
+#include "BrowserSession.h"
 #include "DownloadNames.h"
 #include "FileMoves.h"
 #include "PageDialogs.h"
@@ -35,9 +36,6 @@ const char* DialogTitle() {
     return _("File Download");
 }
 
-std::string g_lastFolder;
-WebKitWebContext* g_context = nullptr; // the program's one, which lives as long as the program
-
 GtkWindow* ParentFor(WebKitDownload* download) {
     if (WebKitWebView* view = webkit_download_get_web_view(download)) {
         GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -48,9 +46,8 @@ GtkWindow* ParentFor(WebKitDownload* download) {
     return nullptr;
 }
 
-std::string StartFolder() {
-    if (!g_lastFolder.empty() && g_file_test(g_lastFolder.c_str(), G_FILE_TEST_IS_DIR))
-        return g_lastFolder;
+std::string StartFolder(const std::string& last) {
+    if (!last.empty() && g_file_test(last.c_str(), G_FILE_TEST_IS_DIR)) return last;
     const char* dl = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     if (dl && g_file_test(dl, G_FILE_TEST_IS_DIR)) return dl;
     return g_get_home_dir();
@@ -126,14 +123,13 @@ std::string SizeText(guint64 bytes) {
     return s;
 }
 
-class DownloadJob;
-std::vector<DownloadJob*> g_jobs;
+} // namespace
 
 class DownloadJob {
 public:
-    explicit DownloadJob(WebKitDownload* d)
-        : download_(static_cast<WebKitDownload*>(g_object_ref(d))) {
-        g_jobs.push_back(this);
+    DownloadJob(Downloads& owner, WebKitDownload* d)
+        : owner_(owner), download_(static_cast<WebKitDownload*>(g_object_ref(d))) {
+        owner_.jobs_.push_back(this);
         signals_.Connect<&DownloadJob::OnDecideDestination>(d, "decide-destination", this);
         signals_.Connect<&DownloadJob::OnReceivedData>(d, "received-data", this);
         signals_.Connect<&DownloadJob::OnFailed>(d, "failed", this);
@@ -141,7 +137,7 @@ public:
     }
 
     ~DownloadJob() {
-        g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), this), g_jobs.end());
+        std::erase(owner_.jobs_, this);
         signals_.DisconnectAll();
         CloseChooser();
         CloseProgress();
@@ -171,7 +167,7 @@ private:
             webkit_download_cancel(download_);
             return TRUE;
         }
-        std::string folder = StartFolder();
+        std::string folder = StartFolder(owner_.lastFolder_);
         OpenChooser(folder, ProposedFileName(suggested ? suggested : "", NameMax(folder)), true);
         return TRUE; // the destination follows when the user has chosen
     }
@@ -209,7 +205,7 @@ private:
             return;
         }
         std::string folder = DirName(chosen);
-        g_lastFolder = folder;
+        owner_.lastFolder_ = folder;
         // The dialog asked before an existing file could be chosen.
         mayReplace_ = g_file_test(chosen.c_str(), G_FILE_TEST_EXISTS);
         std::string name = BaseName(chosen);
@@ -312,7 +308,7 @@ private:
     void DownloadAgain() {
         WebKitURIRequest* request = webkit_download_get_request(download_);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri && g_context) webkit_web_context_download_uri(g_context, uri);
+        if (uri) webkit_web_context_download_uri(owner_.context_, uri);
         delete this;
     }
 
@@ -447,6 +443,7 @@ private:
         partial_.clear();
     }
 
+    Downloads& owner_;
     WebKitDownload* download_;
     SignalConnections signals_, chooserSignals_, progressSignals_, problemSignals_;
     telvane::ui::WeakPtr<GtkWidget> chooser_;
@@ -461,27 +458,34 @@ private:
     bool failed_ = false;
 };
 
-void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    telvane::ui::Guarded([download] { new DownloadJob(download); });
+Downloads::Downloads(WebKitWebContext* context) : context_(context) {
+    started_ = g_signal_connect(context, "download-started", G_CALLBACK(OnStarted), this);
 }
 
-} // namespace
-
-void Downloads::Attach(WebKitWebContext* context) {
-    g_context = context;
-    g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+Downloads::~Downloads() {
+    g_signal_handler_disconnect(context_, started_);
+    Cancel();
 }
 
-int Downloads::Active() {
-    return int(g_jobs.size());
+void Downloads::OnStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    telvane::ui::Guarded([&] { new DownloadJob(*static_cast<Downloads*>(self), download); });
 }
 
-void Downloads::CancelAll() {
-    while (!g_jobs.empty()) {
-        DownloadJob* job = g_jobs.back();
+void Downloads::Cancel() {
+    while (!jobs_.empty()) {
+        DownloadJob* job = jobs_.back();
         job->Cancel();
         delete job;
     }
+}
+
+int Downloads::Active() {
+    BrowserSession* session = BrowserSession::Find();
+    return session ? int(session->GetDownloads().jobs_.size()) : 0;
+}
+
+void Downloads::CancelAll() {
+    if (BrowserSession* session = BrowserSession::Find()) session->GetDownloads().Cancel();
 }
 
 } // namespace telvane::browser

@@ -4,7 +4,6 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
-#include "platform/ui/Probe.h"
 
 #include <cstdio>
 
@@ -147,40 +146,29 @@ TEmbeddedWB::~TEmbeddedWB() {
     if (watched_) DialogRetitler::Unwatch(watched_);
 }
 
-bool TEmbeddedWB::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    auto setOf = [&](std::set<std::string>& out, const std::set<std::string>& known,
-                     const char* what) {
-        out.clear();
-        for (const std::string& s : ctx.Set(v)) {
-            if (!known.count(s)) ctx.Fail(std::string("unknown ") + what + " '" + s + "'");
-            out.insert(s);
-        }
-    };
-    if (name == "DownloadOptions")
-        setOf(DownloadOptions, kDownloadOptions, "download option");
-    else if (name == "UserInterfaceOptions")
-        setOf(UserInterfaceOptions, kHostFlags, "user interface option");
-    else if (name == "HideBorders")
-        HideBorders = ctx.Bool(v);
-    else if (name == "HideScrollBars")
-        HideScrollBars = ctx.Bool(v);
-    else if (name == "DisableRightClickMenu")
-        DisableRightClickMenu = ctx.Bool(v);
-    else if (name == "EnableDDE")
-        EnableDDE = ctx.Bool(v);
-    else if (name == "ReplaceCaption")
-        ReplaceCaption = ctx.Bool(v);
-    else if (name == "fpExceptions")
-        fpExceptions = ctx.Bool(v);
-    else if (name == "UserAgent")
-        UserAgent = ctx.String(v);
-    else if (name.rfind("PrintOptions.", 0) == 0)
-        PrintOptions[name.substr(13)] = v;
-    else if (name == "ControlData")
-        ControlData = ctx.Binary(v);
-    else
-        return TWebBrowser::SetProperty(name, v, ctx);
-    return true;
+const telvane::ui::PropertyTable<telvane::ui::TComponent>& TEmbeddedWB::Properties() {
+    using P = telvane::ui::Property<TEmbeddedWB>;
+    static const telvane::ui::PropertyTable<telvane::ui::TComponent> table(
+        TWebBrowser::Properties(),
+        {
+            P::NameSet("DownloadOptions", kDownloadOptions, "download option",
+                       &TEmbeddedWB::DownloadOptions),
+            P::NameSet("UserInterfaceOptions", kHostFlags, "user interface option",
+                       &TEmbeddedWB::UserInterfaceOptions),
+            P::Bool("HideBorders", &TEmbeddedWB::HideBorders),
+            P::Bool("HideScrollBars", &TEmbeddedWB::HideScrollBars),
+            P::Bool("DisableRightClickMenu", &TEmbeddedWB::DisableRightClickMenu),
+            P::Bool("EnableDDE", &TEmbeddedWB::EnableDDE),
+            P::Bool("ReplaceCaption", &TEmbeddedWB::ReplaceCaption),
+            P::Bool("fpExceptions", &TEmbeddedWB::fpExceptions),
+            P::String("UserAgent", &TEmbeddedWB::UserAgent),
+            P::Under("PrintOptions.",
+                     [](TEmbeddedWB& w, std::string_view rest, const LayoutValue& v) {
+                         w.PrintOptions[std::string(rest)] = v;
+                     }),
+            P::Binary("ControlData", &TEmbeddedWB::ControlData),
+        });
+    return table;
 }
 
 std::set<std::string> TEmbeddedWB::HostFlags() const {
@@ -220,23 +208,6 @@ void TEmbeddedWB::Loaded() {
             DialogRetitler::Watch(watched_);
         }
     }
-}
-
-void TEmbeddedWB::Describe(telvane::ui::ProbeWriter& w) const {
-    TWebBrowser::Describe(w);
-    WebKitSettings* s = webkit_web_view_get_settings(view_);
-    w.Field("autoLoadImages", webkit_settings_get_auto_load_images(s) != FALSE);
-    w.Field("media", webkit_settings_get_enable_media(s) != FALSE);
-    w.Field("javascript", webkit_settings_get_enable_javascript(s) != FALSE);
-    w.Field("developerExtras", webkit_settings_get_enable_developer_extras(s) != FALSE);
-    w.Field("userAgent", std::string(webkit_settings_get_user_agent(s)));
-    w.Field("contextMenu", host_->Options().contextMenu);
-    w.Field("retitling", watched_ != nullptr);
-    w.Field("retitledDialogs", (long long)DialogRetitler::RetitledCount());
-    std::string flags = "[";
-    for (const std::string& f : HostFlags())
-        flags += (flags.size() > 1 ? "," : "") + telvane::ui::ProbeWriter::Quote(f);
-    w.Raw("hostFlags", flags + "]");
 }
 
 } // namespace telvane::browser

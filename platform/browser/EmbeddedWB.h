@@ -9,15 +9,15 @@
 namespace telvane::browser {
 
 class TEmbeddedWB : public TWebBrowser {
-public:
+    TELVANE_COMPONENT(TEmbeddedWB)
     explicit TEmbeddedWB(telvane::ui::TComponent* owner);
     ~TEmbeddedWB() override;
-    const char* ClassName() const override { return "TEmbeddedWB"; }
 
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
+    static const telvane::ui::PropertyTable<telvane::ui::TComponent>& Properties();
     // Applies the settings to the view and starts retitling the main window's dialogs.
     void Loaded() override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
+    // The main window's dialogs are being retitled (ReplaceCaption, once loaded into a form).
+    bool Retitling() const { return watched_ != nullptr; }
 
     std::set<std::string> DownloadOptions = {"DLCTL_DLIMAGES", "DLCTL_VIDEOS", "DLCTL_BGSOUNDS"};
     std::set<std::string> UserInterfaceOptions;

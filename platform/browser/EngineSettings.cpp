@@ -2,6 +2,8 @@
 
 #include "MemoryLimit.h"
 
+#include "platform/Quirks.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,14 +32,7 @@ WebKitMemoryPressureSettings* MemorySettings(unsigned limitMB) {
 extern "C" {
 
 void telvane_engine_prepare_process(void) {
-    // The views paint on the processor, into shared memory; the engine's GPU buffer path would
-    // only cost the start-up its probing (EGL and GL set up in this process, some 60 ms, while
-    // making the web context).
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-    // Nor does this process draw anything with GL then: without this, GDK loads the GL driver
-    // as it opens the display, only to pick a visual for GL it never uses (some 30 ms of the
-    // start-up and the driver's memory). WebGL is the web process's and does not go through GDK.
-    g_setenv("GDK_GL", "disable", FALSE);
+    telvane::quirks::PrepareEnvironment();
 }
 
 unsigned telvane_engine_machine_memory_limit_mb(void) {

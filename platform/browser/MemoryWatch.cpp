@@ -1,5 +1,6 @@
 #include "MemoryWatch.h"
 
+#include "BrowserSession.h"
 #include "MemoryLimit.h"
 
 #include <glib.h>
@@ -31,30 +32,6 @@ constexpr gint64 kJustNowUs = 3 * G_USEC_PER_SEC;
 // After this process's children change, how long the web processes below them are looked for
 // at each poll: the sandbox's launcher starts its web process a moment after it starts itself.
 constexpr gint64 kSettleUs = 5 * G_USEC_PER_SEC;
-
-std::uint64_t g_backstopKB = 0;
-gint64 g_lastEndedAt = 0;
-guint g_source = 0;
-
-// What the last walk found, so that an idle poll reads two small files, not the whole tree's.
-std::string g_children;
-gint64 g_walkUntil = 0;
-std::vector<pid_t> g_webProcesses;
-std::vector<std::uint64_t> g_lastKB; // by g_webProcesses' index
-// Kept open, so that a look reads two files without looking their paths up: this process's
-// children, and each web process's status (by g_webProcesses' index; -1 when it would not open).
-int g_childrenFd = -1;
-std::vector<int> g_statusFds;
-bool g_fast = false;
-
-gboolean Poll(gpointer);
-
-// Installs the next poll's source; the one that called it, if any, returns G_SOURCE_REMOVE.
-void Schedule(bool fast) {
-    g_fast = fast;
-    g_source = fast ? g_timeout_add(kFastPollMs, Poll, nullptr)
-                    : g_timeout_add_seconds(kCalmPollSeconds, Poll, nullptr);
-}
 
 // A small /proc file, read without the allocations of g_file_get_contents: the watch runs
 // at least once a second for as long as the program does.
@@ -123,78 +100,99 @@ std::vector<pid_t> WebProcesses(const std::string& ownChildren) {
     return found;
 }
 
+} // namespace
+
+MemoryWatch::MemoryWatch(unsigned limitMB) : backstopKB_(BackstopKB(limitMB)) {
+    Schedule(false);
+}
+
+MemoryWatch::~MemoryWatch() {
+    if (source_) g_source_remove(source_);
+    Track({});
+    if (childrenFd_ >= 0) close(childrenFd_);
+}
+
+void MemoryWatch::Track(std::vector<pid_t> webProcesses) {
+    for (int fd : statusFds_)
+        if (fd >= 0) close(fd);
+    statusFds_.clear();
+    webProcesses_ = std::move(webProcesses);
+    lastKB_.assign(webProcesses_.size(), 0);
+    for (pid_t pid : webProcesses_)
+        statusFds_.push_back(open(ProcPath(pid, "status").c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+// Installs the next poll's source; the one that called it, if any, returns G_SOURCE_REMOVE.
+void MemoryWatch::Schedule(bool fast) {
+    fast_ = fast;
+    source_ = fast ? g_timeout_add(kFastPollMs, PollThunk, this)
+                   : g_timeout_add_seconds(kCalmPollSeconds, PollThunk, this);
+}
+
 // Whether pid is still a web process below the backstop (ended if it is not). Its anonymous
 // memory in kb; false when it is gone.
-bool Check(pid_t pid, int statusFd, std::uint64_t& kb) {
+bool MemoryWatch::Check(pid_t pid, int statusFd, std::uint64_t& kb) {
     std::string status;
     // A process that has ended reads as an error through its old descriptor, even when its
     // number has been given to another.
     if (statusFd < 0 || !ReadAgain(statusFd, status)) return false;
     std::optional<std::uint64_t> anon = AnonymousMemoryKB(status);
     kb = anon.value_or(0);
-    if (!anon || *anon <= g_backstopKB) return true;
+    if (!anon || *anon <= backstopKB_) return true;
     if (kill(pid, SIGKILL) != 0) return false;
-    g_lastEndedAt = g_get_monotonic_time();
+    lastEndedAt_ = g_get_monotonic_time();
     std::fprintf(stderr, "telvane: a page's process used %llu MB and was ended\n",
                  static_cast<unsigned long long>(*anon / 1024));
     return false;
 }
 
-void Track(std::vector<pid_t> webProcesses) {
-    for (int fd : g_statusFds)
-        if (fd >= 0) close(fd);
-    g_statusFds.clear();
-    g_webProcesses = std::move(webProcesses);
-    g_lastKB.assign(g_webProcesses.size(), 0);
-    for (pid_t pid : g_webProcesses)
-        g_statusFds.push_back(open(ProcPath(pid, "status").c_str(), O_RDONLY | O_CLOEXEC));
+gboolean MemoryWatch::PollThunk(gpointer self) {
+    return static_cast<MemoryWatch*>(self)->Poll() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-gboolean Poll(gpointer) {
+bool MemoryWatch::Poll() {
     // The tree is walked again only when this process's children changed (a web process and its
     // sandbox started or ended) or one of the known web processes went.
     std::string children;
-    if (g_childrenFd < 0) {
+    if (childrenFd_ < 0) {
         std::string id = std::to_string(getpid());
-        g_childrenFd =
+        childrenFd_ =
             open(("/proc/" + id + "/task/" + id + "/children").c_str(), O_RDONLY | O_CLOEXEC);
     }
-    if (g_childrenFd >= 0) ReadAgain(g_childrenFd, children);
+    if (childrenFd_ >= 0) ReadAgain(childrenFd_, children);
     gint64 now = g_get_monotonic_time();
-    if (children != g_children) {
-        g_children = children;
-        g_walkUntil = now + kSettleUs;
+    if (children != children_) {
+        children_ = children;
+        walkUntil_ = now + kSettleUs;
     }
-    if (now < g_walkUntil) {
+    if (now < walkUntil_) {
         std::vector<pid_t> found = WebProcesses(children);
-        if (found != g_webProcesses) Track(std::move(found));
+        if (found != webProcesses_) Track(std::move(found));
     }
     bool allThere = true, moving = false;
-    for (size_t i = 0; i < g_webProcesses.size(); ++i) {
+    for (size_t i = 0; i < webProcesses_.size(); ++i) {
         std::uint64_t kb = 0;
-        allThere = Check(g_webProcesses[i], g_statusFds[i], kb) && allThere;
-        moving = moving || kb > g_lastKB[i] + kGrowingKB || kb > g_backstopKB / 4 * 3;
-        g_lastKB[i] = kb;
+        allThere = Check(webProcesses_[i], statusFds_[i], kb) && allThere;
+        moving = moving || kb > lastKB_[i] + kGrowingKB || kb > backstopKB_ / 4 * 3;
+        lastKB_[i] = kb;
     }
     if (!allThere) {
-        g_walkUntil = now + kSettleUs;
+        walkUntil_ = now + kSettleUs;
         // Opened again at the next walk, also when a new web process has taken an old number.
         Track({});
     }
-    if (moving == g_fast) return G_SOURCE_CONTINUE;
+    if (moving == fast_) return true;
     Schedule(moving);
-    return G_SOURCE_REMOVE;
+    return false;
 }
 
-} // namespace
-
-void MemoryWatch::Start(unsigned limitMB) {
-    g_backstopKB = BackstopKB(limitMB);
-    if (!g_source) Schedule(false);
+bool MemoryWatch::EndedJustNow() const {
+    return lastEndedAt_ && g_get_monotonic_time() - lastEndedAt_ < kJustNowUs;
 }
 
 bool MemoryWatch::EndedOneJustNow() {
-    return g_lastEndedAt && g_get_monotonic_time() - g_lastEndedAt < kJustNowUs;
+    BrowserSession* session = BrowserSession::Find();
+    return session && session->Watch().EndedJustNow();
 }
 
 } // namespace telvane::browser

@@ -2,13 +2,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Probe.h"
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace telvane::browser {
@@ -33,10 +33,17 @@ struct Entry {
     void OnParentGone(GtkWidget* parent);
 };
 
-// Every page dialog of the process, and every gate: the exit question, the window the user
-// works in and the probe concern them all, whichever view they came from.
+// Every page dialog of the application, and every gate: the exit question, the window the user
+// works in and the probe concern them all, whichever view they came from. The application
+// holds it: it goes once the views have gone; a dialog still open then (a download's) carries
+// on unlisted.
 class Registry : public telvane::ui::TApplication::CloseQueryListener {
 public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+    ~Registry() override;
+
     std::vector<std::unique_ptr<Entry>> entries;
     std::vector<PageDialogGate*> gates;
     gulong focusHook = 0;
@@ -48,9 +55,13 @@ public:
 };
 
 Registry& R() {
-    // Lives as long as the process, as the gates and dialogs it lists may.
-    static Registry* r = new Registry();
-    return *r;
+    if (!Application) throw std::logic_error("the page dialogs need the application");
+    return Application->State<Registry>();
+}
+
+// Null at the very end, once the application has let it go.
+Registry* Found() {
+    return Application ? Application->FindState<Registry>() : nullptr;
 }
 
 // Whether the exit question waits for its answer, or the program is ending.
@@ -225,6 +236,15 @@ void OnDialogDestroyed(GtkWidget*, gpointer data) {
     });
 }
 
+Registry::~Registry() {
+    if (focusHook)
+        g_signal_remove_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET),
+                                      focusHook);
+    if (listeningTo) listeningTo->RemoveCloseQueryListener(this);
+    for (auto& e : entries)
+        if (e->dialog) g_signal_handlers_disconnect_by_data(e->dialog.get(), e.get());
+}
+
 void Registry::CloseQueryStarted() {
     // The question is the one window the user meets: the pages' dialogs go as cancelled, and
     // the pages that asked may offer to be stopped when they ask again.
@@ -247,30 +267,6 @@ void Registry::Terminating() {
     CloseDialogs(DialogsWhere([](const Entry& e) { return !e.shown; }));
 }
 
-void Field(std::string& json, const char* key, long long value) {
-    json += std::string(json.back() == '{' ? "" : ",") + "\"" + key + "\":" + std::to_string(value);
-}
-
-std::string Place(GtkWidget* w) {
-    std::string json = "{";
-    int x = 0, y = 0;
-    GtkWidget* top = gtk_widget_get_toplevel(w);
-    if (gtk_widget_get_realized(top)) {
-        gdk_window_get_origin(gtk_widget_get_window(top), &x, &y);
-        int tx = 0, ty = 0;
-        if (top != w) gtk_widget_translate_coordinates(w, top, 0, 0, &tx, &ty);
-        x += tx;
-        y += ty;
-    }
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
-    Field(json, "x", x);
-    Field(json, "y", y);
-    Field(json, "width", a.width);
-    Field(json, "height", a.height);
-    return json;
-}
-
 } // namespace
 
 PageDialogGate::PageDialogGate(WebKitWebView* view) : view_(view) {
@@ -286,9 +282,14 @@ PageDialogGate::PageDialogGate(WebKitWebView* view) : view_(view) {
 }
 
 PageDialogGate::~PageDialogGate() {
-    Registry& r = R();
     if (stopSource_) g_source_remove(stopSource_);
     signals_.DisconnectAll();
+    Registry* found = Found();
+    if (!found) {
+        Hold(false);
+        return;
+    }
+    Registry& r = *found;
     // Dialogs that outlive the page (a download's prompt) carry on without it.
     for (auto& e : r.entries)
         if (e->gate == this) e->gate = nullptr;
@@ -377,42 +378,12 @@ void PageDialogs::Show(GtkDialog* dialog, PageDialogGate* gate, Kind kind, bool 
     RevealWaiting();
 }
 
-std::string PageDialogs::Describe() {
-    using telvane::ui::ProbeWriter;
-    std::string json = "[";
-    for (auto& e : R().entries) {
-        if (!e->dialog) continue;
-        GtkWindow* w = GTK_WINDOW(e->dialog.get());
-        if (json.size() > 1) json += ",";
-        std::string item = Place(GTK_WIDGET(w));
-        const char* title = gtk_window_get_title(w);
-        item += ",\"title\":" + ProbeWriter::Quote(title ? title : "");
-        GtkWindow* parent = gtk_window_get_transient_for(w);
-        const char* pt = parent ? gtk_window_get_title(parent) : nullptr;
-        item += ",\"transientFor\":" + ProbeWriter::Quote(pt ? pt : "");
-        item += std::string(",\"counted\":") + (e->kind == Kind::Counted ? "true" : "false");
-        item += std::string(",\"shown\":") + (e->shown ? "true" : "false");
-        item +=
-            std::string(",\"mapped\":") + (gtk_widget_get_mapped(GTK_WIDGET(w)) ? "true" : "false");
-        item += std::string(",\"modal\":") + (gtk_window_get_modal(w) ? "true" : "false");
-        item += std::string(",\"active\":") + (gtk_window_is_active(w) ? "true" : "false");
-        // A second answer besides OK, where the dialog has one (the print dialog's Preview).
-        if (GtkWidget* apply =
-                gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_APPLY);
-            apply && gtk_widget_get_mapped(apply))
-            item += ",\"applyButton\":" + Place(apply) + "}";
-        if (e->stop) {
-            std::string stop = Place(e->stop);
-            stop +=
-                std::string(",\"checked\":") +
-                (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(e->stop.get())) ? "true" : "false");
-            item += ",\"stop\":" + stop + "}";
-        } else {
-            item += ",\"stop\":null";
-        }
-        json += item + "}";
-    }
-    return json + "]";
+std::vector<PageDialogs::Open> PageDialogs::OpenDialogs() {
+    std::vector<Open> open;
+    for (auto& e : R().entries)
+        if (e->dialog)
+            open.push_back({GTK_WINDOW(e->dialog.get()), e->kind, e->shown, e->stop.get()});
+    return open;
 }
 
 } // namespace telvane::browser

@@ -18,6 +18,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 namespace telvane::browser {
 
@@ -69,8 +70,14 @@ public:
     // gone) and keeps it until it is destroyed; showAll shows its children too. A counted one
     // offers to stop the page's dialogs when the rules say so.
     static void Show(GtkDialog* dialog, PageDialogGate* gate, Kind kind, bool showAll = true);
-    // Open dialogs, shown or waiting (the test build's probe: a JSON array).
-    static std::string Describe();
+    // The dialogs open now, shown or waiting their turn, in the order they came.
+    struct Open {
+        GtkWindow* window;
+        Kind kind;
+        bool shown;
+        GtkWidget* stop; // the box that stops the page's dialogs; nullptr when not offered
+    };
+    static std::vector<Open> OpenDialogs();
 };
 
 } // namespace telvane::browser

@@ -2,12 +2,26 @@
 
 #include "DialogRetitler.h"
 
+#include "platform/ui/Application.h"
+
 #include <algorithm>
 
 namespace telvane::browser {
 
 namespace {
-std::vector<PopupWindow*> g_popups;
+// The application's list of the pages' windows; those still open when it goes are closed.
+struct OpenPopups {
+    std::vector<PopupWindow*> all;
+    OpenPopups() = default;
+    OpenPopups(const OpenPopups&) = delete;
+    OpenPopups& operator=(const OpenPopups&) = delete;
+    ~OpenPopups() { PopupWindow::CloseAll(all); }
+};
+
+OpenPopups* Found() {
+    return telvane::ui::Application ? telvane::ui::Application->FindState<OpenPopups>() : nullptr;
+}
+
 constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
 
 // Destroys the window once the events now being handled are done with it.
@@ -42,11 +56,11 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
         DialogRetitler::Watch(GTK_WINDOW(window_.get()));
         retitled_ = true;
     }
-    g_popups.push_back(this);
+    if (telvane::ui::Application) telvane::ui::Application->State<OpenPopups>().all.push_back(this);
 }
 
 PopupWindow::~PopupWindow() {
-    g_popups.erase(std::remove(g_popups.begin(), g_popups.end(), this), g_popups.end());
+    if (OpenPopups* open = Found()) std::erase(open->all, this);
     signals_.DisconnectAll();
     host_.reset();
     if (retitled_) DialogRetitler::Unwatch(GTK_WINDOW(window_.get()));
@@ -54,12 +68,22 @@ PopupWindow::~PopupWindow() {
 }
 
 const std::vector<PopupWindow*>& PopupWindow::All() {
-    return g_popups;
+    static const std::vector<PopupWindow*> none;
+    OpenPopups* open = Found();
+    return open ? open->all : none;
 }
 
 void PopupWindow::CloseAll() {
-    while (!g_popups.empty())
-        gtk_widget_destroy(g_popups.back()->window_); // its "destroy" deletes it
+    if (OpenPopups* open = Found()) CloseAll(open->all);
+}
+
+void PopupWindow::CloseAll(std::vector<PopupWindow*>& list) {
+    while (!list.empty()) {
+        PopupWindow* last = list.back();
+        gtk_widget_destroy(last->window_); // its "destroy" deletes it
+        // Out of the list already when it was (its own state is gone at the very end).
+        if (!list.empty() && list.back() == last) list.pop_back();
+    }
 }
 
 void PopupWindow::OnReadyToShow(WebKitWebView*) {

@@ -22,8 +22,10 @@ public:
     GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
     ViewHost& Host() { return *host_; }
 
+    // The application's open ones.
     static const std::vector<PopupWindow*>& All();
     static void CloseAll();
+    static void CloseAll(std::vector<PopupWindow*>& list);
 
 private:
     void OnReadyToShow(WebKitWebView*);

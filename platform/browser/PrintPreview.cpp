@@ -2,7 +2,6 @@
 
 #include "BrowserSession.h"
 
-#include "platform/ui/Probe.h"
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
@@ -23,7 +22,7 @@ namespace {
 // Pixels around the page in the view.
 constexpr int kMargin = 12;
 
-std::vector<PrintPreview*>& Open() {
+std::vector<PrintPreview*>& OpenPreviews() {
     static auto* list = new std::vector<PrintPreview*>();
     return *list;
 }
@@ -125,7 +124,7 @@ PrintPreview::PrintPreview(WebKitWebView* view, WebKitPrintOperation* op, GtkWin
                            GtkPrintSettings* settings, GtkPageSetup* setup, Hooks hooks)
     : hooks_(std::move(hooks)), view_(view) {
     startedAt_ = g_get_monotonic_time();
-    Open().push_back(this);
+    OpenPreviews().push_back(this);
     if (settings)
         if (const char* printer = gtk_print_settings_get_printer(settings)) printer_ = printer;
     if (setup) {
@@ -138,7 +137,7 @@ PrintPreview::PrintPreview(WebKitWebView* view, WebKitPrintOperation* op, GtkWin
 }
 
 PrintPreview::~PrintPreview() {
-    std::erase(Open(), this);
+    std::erase(OpenPreviews(), this);
     signals_.DisconnectAll();
     for (guint* s : {&postSource_, &relayoutSource_, &prefetchSource_})
         if (*s) g_source_remove(std::exchange(*s, 0));
@@ -699,70 +698,8 @@ void PrintPreview::OnSaveResponse(GtkDialog* d, gint response) {
     g_free(path);
 }
 
-std::string PrintPreview::DescribeOne() const {
-    using telvane::ui::ProbeWriter;
-    ProbeWriter w;
-    auto* win = GTK_WINDOW(window_.get());
-    w.Field("title", std::string(win ? gtk_window_get_title(win) : ""));
-    int x = 0, y = 0, width = 0, height = 0;
-    if (win && gtk_widget_get_realized(GTK_WIDGET(win))) {
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(win)), &x, &y);
-        width = gtk_widget_get_allocated_width(GTK_WIDGET(win));
-        height = gtk_widget_get_allocated_height(GTK_WIDGET(win));
-    }
-    w.Field("x", (long long)x);
-    w.Field("y", (long long)y);
-    w.Field("width", (long long)width);
-    w.Field("height", (long long)height);
-    w.Field("mapped", win && gtk_widget_get_mapped(GTK_WIDGET(win)));
-    w.Field("modal", win && gtk_window_get_modal(win));
-    GtkWindow* parent = win ? gtk_window_get_transient_for(win) : nullptr;
-    w.Field(
-        "transientFor",
-        std::string(parent && gtk_window_get_title(parent) ? gtk_window_get_title(parent) : ""));
-    w.Field("state", std::string(!failure_.empty() ? "failed" : doc_ ? "shown" : "laying-out"));
-    w.Field("message", std::string(message_ ? gtk_label_get_text(GTK_LABEL(message_.get())) : ""));
-    w.Field("pages", (long long)pages_);
-    w.Field("page", (long long)page_ + (pages_ ? 1 : 0));
-    w.Field("pageLabel",
-            std::string(pageLabel_ ? gtk_label_get_text(GTK_LABEL(pageLabel_.get())) : ""));
-    const char* an = area_ ? atk_object_get_name(gtk_widget_get_accessible(area_)) : nullptr;
-    w.Field("pageName", std::string(an ? an : ""));
-    w.Field("zoom", std::string(zoom_ == PreviewZoom::FitWidth  ? "fit-width"
-                                : zoom_ == PreviewZoom::FitPage ? "fit-page"
-                                                                : "actual"));
-    w.Field("scalePercent", (long long)std::lround(scale_ * 100));
-    double pw = 0, ph = 0;
-    PageSize(page_, pw, ph);
-    w.Field("pageWidthPt", (long long)std::lround(pw));
-    w.Field("pageHeightPt", (long long)std::lround(ph));
-    if (area_) {
-        w.Field("pageShownWidth", (long long)gtk_widget_get_allocated_width(area_));
-        w.Field("pageShownHeight", (long long)gtk_widget_get_allocated_height(area_));
-    }
-    w.Field("printer", printer_);
-    w.Field("paper", paper_);
-    w.Field("orientation", orientation_);
-    w.Field("deviceScale", (long long)renderedDeviceScale_);
-    auto it = surfaces_.find(page_);
-    w.Field("renderedWidth",
-            (long long)(it != surfaces_.end() ? cairo_image_surface_get_width(it->second) : 0));
-    w.Field("cachedPages", (long long)surfaces_.size());
-    w.Field("renders", (long long)renders_);
-    w.Field("lastRenderUs", (long long)std::lround(lastRenderMs_ * 1000));
-    w.Field("startedAtUs", (long long)startedAt_);
-    w.Field("firstShownAtUs", (long long)firstShownAt_);
-    w.Field("pageShownAtUs", (long long)pageShownAt_);
-    w.Field("temporaryFolder", madeDir_);
-    w.Field("saving", bool(chooser_));
-    return w.Take();
-}
-
-std::string PrintPreview::Describe() {
-    std::string json = "[";
-    for (PrintPreview* p : Open())
-        json += (json.size() > 1 ? "," : "") + p->DescribeOne();
-    return json + "]";
+const std::vector<PrintPreview*>& PrintPreview::Open() {
+    return OpenPreviews();
 }
 
 } // namespace telvane::browser

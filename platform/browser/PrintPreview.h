@@ -19,8 +19,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 typedef struct _PopplerDocument PopplerDocument;
+
+namespace telvane::probe {
+class Describer;
+}
 
 namespace telvane::browser {
 
@@ -39,10 +44,13 @@ public:
     PrintPreview(const PrintPreview&) = delete;
     PrintPreview& operator=(const PrintPreview&) = delete;
 
-    // The open previews, as JSON for the test build's probe.
-    static std::string Describe();
+    // The open previews, oldest first.
+    static const std::vector<PrintPreview*>& Open();
 
 private:
+    // The test build reads its widgets, timings and render counts, which no other code should.
+    friend class telvane::probe::Describer;
+
     enum class Post { None, Print, Close };
     void BuildWindow(GtkWindow* over);
     void StartLayout(WebKitWebView* view, WebKitPrintOperation* op, GtkPrintSettings* settings,
@@ -60,7 +68,6 @@ private:
     void SaveAsPdf();
     void Prefetch();
     bool PageSize(int page, double& width, double& height) const;
-    std::string DescribeOne() const;
 
     void OnFinished(WebKitPrintOperation*);
     void OnFailed(WebKitPrintOperation*, GError*);

@@ -10,6 +10,7 @@
 #include "RetryRules.h"
 #include "WakeWatch.h"
 
+#include "platform/Quirks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
 
@@ -18,8 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
+#include <utility>
 
 namespace telvane::browser {
 
@@ -78,44 +79,18 @@ bool ModalWindowOpen() {
 constexpr std::array<double, 13> kZoomLevels{0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
                                              1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
-// Whether XMODIFIERS names an input method server for the X input method to talk to.
-bool XimServerNamed() {
-    const char* modifiers = g_getenv("XMODIFIERS");
-    const char* im = modifiers ? strstr(modifiers, "@im=") : nullptr;
-    if (!im) return false;
-    std::string name(im + 4, strcspn(im + 4, "@"));
-    return !name.empty() && name != "none";
-}
-
-// A page painted on the processor stays blank in a view whose window has been made native, and
-// the X input method makes it native once a field has the focus. GTK picks that method by itself
-// under the Chinese, Japanese, Korean and Thai locales; with no server to talk to it does no
-// more than GTK's own simple method (compose keys), so the simple one it is. A method the user
-// chose (GTK_IM_MODULE, the desktop's setting) stays.
-void AvoidServerlessXim() {
-    static bool checked = false;
-    if (checked) return;
-    checked = true;
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings || g_getenv("GTK_IM_MODULE") || XimServerNamed()) return;
-    char* chosen = nullptr;
-    g_object_get(settings, "gtk-im-module", &chosen, nullptr);
-    bool desktops = chosen && *chosen;
-    g_free(chosen);
-    if (desktops) return;
-    GtkIMContext* probe = gtk_im_multicontext_new();
-    gtk_im_context_reset(probe); // which picks the method
-    const char* id = gtk_im_multicontext_get_context_id(GTK_IM_MULTICONTEXT(probe));
-    if (g_strcmp0(id, "xim") == 0)
-        g_object_set(settings, "gtk-im-module", "gtk-im-context-simple", nullptr);
-    g_object_unref(probe);
-}
+// The application's: whether the input method quirk has been seen to.
+struct XimChecked {
+    bool done = false;
+};
 
 } // namespace
 
 ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     : view_(view), options_(options), gate_(std::make_unique<PageDialogGate>(view)) {
-    AvoidServerlessXim();
+    if (!telvane::ui::Application ||
+        !std::exchange(telvane::ui::Application->State<XimChecked>().done, true))
+        telvane::quirks::AvoidServerlessXim();
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
     gtk_widget_show(overlay_.get());

@@ -4,16 +4,13 @@
 #include "Downloads.h"
 #include "EngineSettings.h"
 #include "PopupWindow.h"
-#include "PrintPreview.h"
 #include "SunkenFrame.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Probe.h"
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -21,11 +18,17 @@ namespace telvane::browser {
 
 namespace {
 constexpr int kBorderWidth = 2;
-int g_browsers = 0;
+
+// The application's panes: how many there are, and whether the program's first page has been
+// asked for.
+struct Panes {
+    int count = 0;
+    bool firstPageAsked = false;
+};
 } // namespace
 
 TWebBrowser::TWebBrowser(telvane::ui::TComponent* owner) : TWinControl(owner) {
-    ++g_browsers;
+    if (telvane::ui::Application) ++telvane::ui::Application->State<Panes>().count;
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                          BrowserSession::Get().Context(), nullptr));
     telvane_engine_set_up_view(view_);
@@ -48,7 +51,9 @@ TWebBrowser::~TWebBrowser() {
     if (pendingIdle_) g_source_remove(pendingIdle_);
     ReleaseStartup();
     host_.reset();
-    if (--g_browsers == 0) {
+    Panes* panes =
+        telvane::ui::Application ? telvane::ui::Application->FindState<Panes>() : nullptr;
+    if (panes && --panes->count == 0) {
         // The last pane goes with the program: so do the windows and downloads it started.
         PopupWindow::CloseAll();
         Downloads::CancelAll();
@@ -128,9 +133,8 @@ void TWebBrowser::Navigate2(const std::string& url) {
         throw std::runtime_error(telvane::ui::FormatText(
             _("Cannot open the address %s: it names no host"), url.c_str()));
     // The program's first page is part of its start-up; the desktop session waits for it.
-    static bool firstPage = true;
-    if (firstPage && telvane::ui::Application) {
-        firstPage = false;
+    if (telvane::ui::Application &&
+        !std::exchange(telvane::ui::Application->State<Panes>().firstPageAsked, true)) {
         telvane::ui::Application->HoldStartup();
         holdingStartup_ = true;
         loadChanged_ =
@@ -177,64 +181,6 @@ gboolean TWebBrowser::StartPendingLoad(gpointer self) {
     b->pendingUri_.clear();
     if (!uri.empty()) webkit_web_view_load_uri(b->view_, uri.c_str());
     return G_SOURCE_REMOVE;
-}
-
-bool TWebBrowser::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    return TWinControl::SetProperty(name, v, ctx);
-}
-
-void TWebBrowser::Describe(telvane::ui::ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    const char* uri = webkit_web_view_get_uri(view_);
-    w.Field("uri", std::string(uri ? uri : ""));
-    const char* title = webkit_web_view_get_title(view_);
-    w.Field("title", std::string(title ? title : ""));
-    w.Field("loading", webkit_web_view_is_loading(view_) != FALSE);
-    w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view_)) != FALSE);
-    w.Field("errorPage", host_->ErrorPage());
-    w.Field("openDialogs", (long long)host_->OpenDialogs());
-    w.Field("nextTryIn", host_->NextTryIn());
-    w.Field("notResponding", host_->ShowsNotResponding());
-    std::string buttons = "[";
-    for (const ViewHost::BarButton& b : host_->NotRespondingButtons()) {
-        if (buttons.size() > 1) buttons += ",";
-        buttons += "{\"response\":\"";
-        buttons += b.response == ViewHost::kBarWait ? "wait" : "reload";
-        buttons += "\",\"x\":" + std::to_string(b.inWindow.x) +
-                   ",\"y\":" + std::to_string(b.inWindow.y) +
-                   ",\"width\":" + std::to_string(b.inWindow.width) +
-                   ",\"height\":" + std::to_string(b.inWindow.height) + "}";
-    }
-    w.Raw("notRespondingButtons", buttons + "]");
-    w.Raw("pageDialogs", PageDialogs::Describe());
-    w.Raw("printPreviews", PrintPreview::Describe());
-    w.Field("printChoicesFile", PrintChoicesFile());
-    w.Field("dialogsStopped", host_->Dialogs().Stopped());
-    w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view_)) != FALSE);
-    w.Field("zoom", (long long)std::lround(webkit_web_view_get_zoom_level(view_) * 100));
-    w.Field("border", border_);
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
-    w.Field("viewWidth", (long long)a.width);
-    w.Field("viewHeight", (long long)a.height);
-    const BrowserSession& s = BrowserSession::Get();
-    w.Field("sandboxed", s.Sandboxed());
-    w.Field("memoryLimitMB", (long long)s.MemoryLimitMB());
-    w.Field("dataDirectory", s.DataDirectory());
-    w.Field("cacheDirectory", s.CacheDirectory());
-    w.Field("cookieFile", s.CookieFile());
-    w.Field("downloads", (long long)Downloads::Active());
-    std::string popups = "[";
-    for (PopupWindow* p : PopupWindow::All()) {
-        if (popups.size() > 1) popups += ",";
-        const char* t = gtk_window_get_title(p->Window());
-        const char* u = webkit_web_view_get_uri(p->View());
-        popups += "{\"title\":" + telvane::ui::ProbeWriter::Quote(t ? t : "") +
-                  ",\"uri\":" + telvane::ui::ProbeWriter::Quote(u ? u : "") + ",\"visible\":" +
-                  (gtk_widget_get_visible(GTK_WIDGET(p->Window())) ? "true" : "false") +
-                  ",\"dialogsStopped\":" + (p->Host().Dialogs().Stopped() ? "true" : "false") + "}";
-    }
-    w.Raw("popups", popups + "]");
 }
 
 } // namespace telvane::browser

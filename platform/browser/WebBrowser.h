@@ -17,10 +17,9 @@ using telvane::ui::LayoutValue;
 using telvane::ui::LoadContext;
 
 class TWebBrowser : public telvane::ui::TWinControl {
-public:
+    TELVANE_COMPONENT(TWebBrowser)
     explicit TWebBrowser(telvane::ui::TComponent* owner);
     ~TWebBrowser() override;
-    const char* ClassName() const override { return "TWebBrowser"; }
 
     WebKitWebView* View() const { return view_; }
     ViewHost& Host() const { return *host_; }
@@ -30,9 +29,6 @@ public:
     // The sunken 3-D border around the page.
     bool Border() const { return border_; }
     void SetBorder(bool on);
-
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     WebKitWebView* view_ = nullptr;

@@ -15,8 +15,9 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace telvane::controls {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum TTextLayout { tlTop, tlCenter, tlBottom };
+using telvane::ui::TAlignment;
+using enum telvane::ui::TAlignment;
+TELVANE_STORED_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
 
 // The text with its accelerator marks taken out, and the byte ranges [start, end) in the plain
 // text of the characters to underline.

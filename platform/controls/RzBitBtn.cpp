@@ -5,7 +5,6 @@
 #include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Keys.h"
-#include "platform/ui/Probe.h"
 
 #include <stdexcept>
 
@@ -240,7 +239,7 @@ void TRzBitBtn::PaintOwn(cairo_t* cr) {
     if (state.focused) PaintFocusRect(cr, w, h);
 }
 
-void TRzBitBtn::LoadGlyphResource(const std::string& path, LoadContext& ctx) {
+void TRzBitBtn::LoadGlyphResource(const std::string& path, const LoadContext& ctx) {
     GError* error = nullptr;
     GdkPixbuf* p = gdk_pixbuf_new_from_resource(path.c_str(), &error);
     if (!p) {
@@ -252,7 +251,7 @@ void TRzBitBtn::LoadGlyphResource(const std::string& path, LoadContext& ctx) {
     g_object_unref(p);
 }
 
-void TRzBitBtn::LoadGlyphData(const std::vector<std::uint8_t>& bytes, LoadContext& ctx) {
+void TRzBitBtn::LoadGlyphData(const std::vector<std::uint8_t>& bytes, const LoadContext& ctx) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
@@ -269,57 +268,29 @@ void TRzBitBtn::LoadGlyphData(const std::vector<std::uint8_t>& bytes, LoadContex
     }
 }
 
-bool TRzBitBtn::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Caption")
-        SetCaption(ctx.String(v));
-    else if (name == "ModalResult")
-        modalResult_ = ctx.Int(v);
-    else if (name == "Default")
-        SetDefault(ctx.Bool(v));
-    else if (name == "Cancel")
-        cancel_ = ctx.Bool(v);
-    else if (name == "HotTrack")
-        hotTrack_ = ctx.Bool(v);
-    else if (name == "HotTrackColor")
-        hotTrackColor_ = ParseColor(v, ctx);
-    else if (name == "FrameColor")
-        frameColor_ = ParseColor(v, ctx);
-    else if (name == "NumGlyphs") {
-        numGlyphs_ = ctx.Int(v);
-        if (numGlyphs_ < 1 || numGlyphs_ > 4) ctx.Fail("must be 1 to 4");
-        if (glyph_) SetGlyph(glyph_.get());
-    } else if (name == "Glyph.Resource")
-        LoadGlyphResource(ctx.String(v), ctx);
-    else if (name == "Glyph.Data")
-        LoadGlyphData(ctx.Binary(v), ctx);
-    else if (name == "OnClick")
-        OnClick = ctx.HandlerOf<TNotifyEvent>(v);
-    else
-        return TWinControl::SetProperty(name, v, ctx);
-    return true;
-}
-
-void TRzBitBtn::Describe(ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    w.Field("caption", caption_);
-    w.Field("modalResult", (long long)modalResult_);
-    w.Field("default", default_);
-    w.Field("cancel", cancel_);
-    w.Field("enterButton", enterButton_);
-    w.Field("pressed", IsPressed());
-    w.Field("tracking", press_.Tracking());
-    w.Field("hot", IsHot());
-    w.Field("enabled", Enabled());
-    w.Field("tabOrder", (long long)TabOrder());
-    w.Field("numGlyphs", (long long)numGlyphs_);
-    w.Field("glyphWidth", (long long)(glyph_ ? gdk_pixbuf_get_width(glyph_.get()) : 0));
-    w.Field("glyphHeight", (long long)(glyph_ ? gdk_pixbuf_get_height(glyph_.get()) : 0));
-    w.Field("cursor", (long long)Cursor());
-    w.Field("frameColor", (long long)frameColor_);
-    w.Field("color", (long long)Color());
-    w.Field("hotTrack", hotTrack_);
-    w.Field("clicks", clicks_);
-    w.Field("skinPainter", Painter() != nullptr);
+const PropertyTable<TComponent>& TRzBitBtn::Properties() {
+    using P = Property<TRzBitBtn>;
+    static const PropertyTable<TComponent> table(
+        TWinControl::Properties(),
+        {
+            P::String("Caption", &TRzBitBtn::SetCaption),
+            P::Int("ModalResult", &TRzBitBtn::modalResult_),
+            P::Bool("Default", &TRzBitBtn::SetDefault),
+            P::Bool("Cancel", &TRzBitBtn::cancel_),
+            P::Bool("HotTrack", &TRzBitBtn::hotTrack_),
+            P::Value("HotTrackColor", ParseColor, &TRzBitBtn::hotTrackColor_),
+            P::Value("FrameColor", ParseColor, &TRzBitBtn::frameColor_),
+            P::Int("NumGlyphs",
+                   [](TRzBitBtn& b, int v, const LoadContext& ctx) {
+                       if (v < 1 || v > 4) ctx.Fail("must be 1 to 4");
+                       b.numGlyphs_ = v;
+                       if (b.glyph_) b.SetGlyph(b.glyph_.get());
+                   }),
+            P::String("Glyph.Resource", &TRzBitBtn::LoadGlyphResource),
+            P::Binary("Glyph.Data", &TRzBitBtn::LoadGlyphData),
+            P::Event<TNotifyEvent>("OnClick", &TRzBitBtn::OnClick),
+        });
+    return table;
 }
 
 } // namespace telvane::controls

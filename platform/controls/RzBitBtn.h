@@ -13,10 +13,9 @@
 namespace telvane::controls {
 
 class TRzBitBtn : public telvane::ui::TWinControl, public telvane::ui::DialogControl {
-public:
+    TELVANE_COMPONENT(TRzBitBtn)
     explicit TRzBitBtn(telvane::ui::TComponent* owner);
     ~TRzBitBtn() override;
-    const char* ClassName() const override { return "TRzBitBtn"; }
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -38,6 +37,10 @@ public:
 
     bool IsPressed() const { return press_.ShownPressed(); }
     bool IsHot() const { return hot_ && hotTrack_; }
+    // A press by Space or the mouse is under way (shown pressed or not).
+    bool IsTracking() const { return press_.Tracking(); }
+    // Clicks so far.
+    long long Clicks() const { return clicks_; }
     bool Focused() const;
     bool IsEnterButton() const override { return enterButton_; }
 
@@ -53,9 +56,7 @@ public:
     void SetEnterButton(bool on) override;
 
     void SetEnabled(bool enabled) override;
-    bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
-                     telvane::ui::LoadContext& ctx) override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
+    static const telvane::ui::PropertyTable<telvane::ui::TComponent>& Properties();
 
 protected:
     void FontChanged() override;
@@ -75,8 +76,8 @@ private:
     bool Inside(double x, double y) const;
     void Redraw();
     void PaintOwn(cairo_t* cr);
-    void LoadGlyphResource(const std::string& path, telvane::ui::LoadContext& ctx);
-    void LoadGlyphData(const std::vector<std::uint8_t>& bytes, telvane::ui::LoadContext& ctx);
+    void LoadGlyphResource(const std::string& path, const telvane::ui::LoadContext& ctx);
+    void LoadGlyphData(const std::vector<std::uint8_t>& bytes, const telvane::ui::LoadContext& ctx);
 
     std::string caption_;
     telvane::ui::GObjectPtr<GdkPixbuf> glyph_;

@@ -3,7 +3,6 @@
 #include "platform/ui/AccessibleArea.h"
 
 #include "platform/ui/Component.h"
-#include "platform/ui/Probe.h"
 
 namespace telvane::controls {
 
@@ -108,58 +107,32 @@ gboolean TRzLabel::OnDraw(GtkWidget*, cairo_t* cr) {
     return TRUE;
 }
 
-bool TRzLabel::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Caption")
-        SetCaption(ctx.String(v));
-    else if (name == "Alignment")
-        SetAlignment(TAlignment(ctx.Enum(v, {"taLeftJustify", "taRightJustify", "taCenter"})));
-    else if (name == "Layout")
-        SetLayout(TTextLayout(ctx.Enum(v, {"tlTop", "tlCenter", "tlBottom"})));
-    else if (name == "WordWrap")
-        SetWordWrap(ctx.Bool(v));
-    else if (name == "AutoSize")
-        SetAutoSize(ctx.Bool(v));
-    else if (name == "Transparent") {
-        transparent_ = ctx.Bool(v);
-        Changed();
-    } else if (name == "ShowAccelChar") {
-        showAccelChar_ = ctx.Bool(v);
-        Changed();
-    } else
-        return TControl::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TRzLabel::Properties() {
+    using P = Property<TRzLabel>;
+    static const PropertyTable<TComponent> table(
+        TControl::Properties(), {
+                                    P::String("Caption", &TRzLabel::SetCaption),
+                                    P::Enum<TAlignment>("Alignment", &TRzLabel::SetAlignment),
+                                    P::Enum<TTextLayout>("Layout", &TRzLabel::SetLayout),
+                                    P::Bool("WordWrap", &TRzLabel::SetWordWrap),
+                                    P::Bool("AutoSize", &TRzLabel::SetAutoSize),
+                                    P::Bool("Transparent",
+                                            [](TRzLabel& l, bool v) {
+                                                l.transparent_ = v;
+                                                l.Changed();
+                                            }),
+                                    P::Bool("ShowAccelChar",
+                                            [](TRzLabel& l, bool v) {
+                                                l.showAccelChar_ = v;
+                                                l.Changed();
+                                            }),
+                                });
+    return table;
 }
 
 void TRzLabel::Loaded() {
     TControl::Loaded();
     Fit();
-}
-
-void TRzLabel::Describe(ProbeWriter& w) const {
-    TControl::Describe(w);
-    w.Field("caption", caption_);
-    w.Field("alignment", (long long)alignment_);
-    w.Field("layout", (long long)layout_);
-    w.Field("wordWrap", wordWrap_);
-    w.Field("autoSize", autoSize_);
-    w.Field("fontName", Font().Name);
-    w.Field("fontHeight", (long long)Font().Height);
-    w.Field("fontColor", (long long)Font().Color);
-    w.Field("color", (long long)Color());
-    const LabelText& t = Text();
-    w.Field("blockTop", (long long)t.BlockTop());
-    w.Field("lineHeight", (long long)t.LineHeight());
-    std::string lines = "[";
-    for (size_t i = 0; i < t.Lines().size(); ++i) {
-        const TextLine& l = t.Lines()[i];
-        ProbeWriter p;
-        p.Field("x", (long long)l.x);
-        p.Field("y", (long long)l.y);
-        p.Field("width", (long long)l.width);
-        p.Field("text", t.LineText(l));
-        lines += (i ? "," : "") + p.Take();
-    }
-    w.Raw("lines", lines + "]");
 }
 
 } // namespace telvane::controls

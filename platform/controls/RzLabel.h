@@ -10,10 +10,9 @@
 namespace telvane::controls {
 
 class TRzLabel : public telvane::ui::TControl {
-public:
+    TELVANE_COMPONENT(TRzLabel)
     explicit TRzLabel(telvane::ui::TComponent* owner);
     ~TRzLabel() override;
-    const char* ClassName() const override { return "TRzLabel"; }
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -31,10 +30,8 @@ public:
     const LabelText& Text() const;
 
     void SetBounds(int left, int top, int width, int height) override;
-    bool SetProperty(const std::string& name, const telvane::ui::LayoutValue& value,
-                     telvane::ui::LoadContext& ctx) override;
+    static const telvane::ui::PropertyTable<telvane::ui::TComponent>& Properties();
     void Loaded() override;
-    void Describe(telvane::ui::ProbeWriter& w) const override;
 
 protected:
     void FontChanged() override;

@@ -3,7 +3,6 @@
 #include "ControlPainters.h"
 #include "SkinData.h"
 #include "platform/ui/AccessibleArea.h"
-#include "platform/ui/Probe.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -589,63 +588,6 @@ gboolean SkinnedWindow::OnWindowState(GtkWidget*, GdkEventWindowState*) {
     if (framed_) ExposeButtons(); // maximise and restore trade places
     gtk_widget_queue_draw(GTK_WIDGET(subject_->Box()));
     return FALSE;
-}
-
-void SkinnedWindow::Describe(ui::ProbeWriter& w) const {
-    w.Field("skinned", true);
-    w.Field("component", data_->Name());
-    w.Field("frame", frame_);
-    w.Field("framed", framed_);
-    FrameInsets in = FrameInsetsFor(skin_->skin());
-    int l = 0, t = 0, r = 0, b = 0;
-    tv_align_box_get_insets(subject_->Box(), &l, &t, &r, &b);
-    w.Raw("insets", "[" + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) +
-                        "," + std::to_string(b) + "]");
-    w.Raw("skinInsets", "[" + std::to_string(in.left) + "," + std::to_string(in.top) + "," +
-                            std::to_string(in.right) + "," + std::to_string(in.bottom) + "]");
-    w.Field("caption", subject_->Caption());
-    GtkWidget* window = GTK_WIDGET(subject_->Window());
-    w.Field("windowWidth", (long long)gtk_widget_get_allocated_width(window));
-    w.Field("windowHeight", (long long)gtk_widget_get_allocated_height(window));
-    if (ui::TForm* form = subject_->Form()) {
-        ui::Rgb c = ui::ColorToRGB(form->Color());
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", c.r, c.g, c.b);
-        w.Field("color", std::string(hex));
-    }
-    int ox = 0, oy = 0;
-    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(subject_->Box())))
-        gdk_window_get_origin(gw, &ox, &oy);
-    std::string list = "[";
-    std::vector<PlacedCaptionButton> buttons = Buttons();
-    const char* looks[] = {"normal", "hot", "pressed"};
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        ui::ProbeWriter b;
-        b.Field("kind", std::string(CaptionButtonKindName(buttons[i].kind)));
-        b.Field("x", (long long)buttons[i].rect.x);
-        b.Field("y", (long long)buttons[i].rect.y);
-        b.Field("width", (long long)buttons[i].rect.width);
-        b.Field("height", (long long)buttons[i].rect.height);
-        b.Field("rootX", (long long)ox + buttons[i].rect.x);
-        b.Field("rootY", (long long)oy + buttons[i].rect.y);
-        b.Field("look", std::string(looks[LookOf(int(i))]));
-        list += (i ? "," : "") + b.Take();
-    }
-    w.Raw("captionButtons", list + "]");
-    std::string controls = "[";
-    bool first = true;
-    for (const ControlRecord& r : controls_) {
-        ui::ProbeWriter cw;
-        cw.Field("name", r.name);
-        cw.Field("painter", std::string(PainterKindName(r.painter)));
-        const char* reasons[] = {"tag", "hasPainter", "classList", "builtIn", "noRule"};
-        cw.Field("reason", std::string(reasons[int(r.reason)]));
-        cw.Field("painted", r.ours);
-        if (r.ours) cw.Field("look", PainterLook(r.control));
-        controls += (first ? "" : ",") + cw.Take();
-        first = false;
-    }
-    w.Raw("controls", controls + "]");
 }
 
 } // namespace telvane::skin

@@ -37,9 +37,16 @@ public:
     TSkinData* Data() const { return data_; }
     ui::TForm* Form() const { return subject_->Form(); }
     GtkWindow* Window() const { return subject_->Window(); }
-    void Describe(ui::ProbeWriter& w) const;
+    const FrameSubject& Subject() const { return *subject_; }
+    const std::shared_ptr<const LoadedSkin>& CurrentSkin() const { return skin_; }
+    // The skin draws the frame; and its insets are set.
+    bool DrawsFrame() const { return frame_; }
+    bool Framed() const { return framed_; }
+    // The caption buttons as drawn now, and how each looks.
+    std::vector<PlacedCaptionButton> Buttons() const;
+    CaptionButton::Look LookOf(int index) const;
 
-private:
+    // What became of each of the form's controls.
     struct ControlRecord {
         ui::TControl* control;
         std::string name;
@@ -47,16 +54,16 @@ private:
         ControlDecision::Reason reason;
         bool ours; // we gave it its painter
     };
+    const std::vector<ControlRecord>& Controls() const { return controls_; }
 
+private:
     void TakeOver();
     void FollowUp();
     void SkinChildControls();
     void ApplyFrame();
-    std::vector<PlacedCaptionButton> Buttons() const;
     int Width() const;
     int Height() const;
     bool Resizable() const;
-    CaptionButton::Look LookOf(int index) const;
     GdkPixbuf* Icon();
 
     static void PaintThunk(TvAlignBox* box, cairo_t* cr, gpointer self);

@@ -1,5 +1,7 @@
 #include "MenuFrame.h"
 
+#include "platform/ui/Application.h"
+
 #include <cstdio>
 #include <string>
 
@@ -9,8 +11,15 @@ namespace {
 
 constexpr const char* kMenuClass = "telvane-skin-menu";
 constexpr const char* kDrawConnected = "telvane-skin-menu-draw";
-// The one watch that draws; menus keep their draw handler after it goes and then draw nothing.
-MenuFrameWatch* g_watch = nullptr;
+// The application's one watch that draws; menus keep their draw handler after it goes and
+// then draw nothing.
+struct DrawingWatch {
+    MenuFrameWatch* watch = nullptr;
+};
+
+DrawingWatch* Drawing() {
+    return ui::Application ? ui::Application->FindState<DrawingWatch>() : nullptr;
+}
 
 std::string Css(const Rgb& c) {
     char buf[8];
@@ -41,13 +50,13 @@ MenuFrameWatch::MenuFrameWatch(std::function<bool(GtkWidget*)> isSkinnedWindow)
     g_type_class_unref(g_type_class_ref(GTK_TYPE_MENU));
     signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
     hook_ = g_signal_add_emission_hook(signal_, 0, &MenuFrameWatch::OnMap, this, nullptr);
-    g_watch = this;
+    if (ui::Application) ui::Application->State<DrawingWatch>().watch = this;
 }
 
 MenuFrameWatch::~MenuFrameWatch() {
     if (hook_) g_signal_remove_emission_hook(signal_, hook_);
     RemoveStyle();
-    if (g_watch == this) g_watch = nullptr;
+    if (DrawingWatch* d = Drawing(); d && d->watch == this) d->watch = nullptr;
 }
 
 void MenuFrameWatch::Use(std::shared_ptr<const LoadedSkin> skin, TSkinControlTypes controls) {
@@ -131,7 +140,8 @@ void MenuFrameWatch::Mapped(GtkMenu* menu) {
 }
 
 gboolean MenuFrameWatch::OnDraw(GtkWidget* menu, cairo_t* cr, gpointer) {
-    MenuFrameWatch* self = g_watch;
+    DrawingWatch* drawing = Drawing();
+    MenuFrameWatch* self = drawing ? drawing->watch : nullptr;
     if (!self || !self->skin_) return FALSE;
     if (!gtk_style_context_has_class(gtk_widget_get_style_context(menu), kMenuClass)) return FALSE;
     // Only behind the items: the menu's own window, not the scrolled windows inside it.

@@ -4,7 +4,6 @@
 #include "platform/skin/format/StoredSkin.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutReader.h"
-#include "platform/ui/Probe.h"
 
 #include <gtk/gtk.h>
 
@@ -13,17 +12,6 @@
 #include <iterator>
 
 namespace telvane::skin {
-
-namespace {
-
-std::string JsonList(const std::vector<std::string>& items) {
-    std::string s = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        s += (i ? "," : "") + ui::ProbeWriter::Quote(items[i]);
-    return s + "]";
-}
-
-} // namespace
 
 TSkinData::TSkinData(ui::TComponent* owner) : TComponent(owner) {}
 
@@ -134,48 +122,36 @@ void TSkinData::ShowOlderSkinMessage() {
     messagesShown_.push_back(text);
 }
 
-bool TSkinData::SetProperty(const std::string& name, const ui::LayoutValue& v,
-                            ui::LoadContext& ctx) {
-    if (name == "Active")
-        SetActive(ctx.Bool(v));
-    else if (name == "DisableTag")
-        disableTag_ = ctx.Int(v);
-    else if (name == "SkinControls") {
-        TSkinControlTypes set;
-        for (const std::string& s : ctx.Set(v)) {
-            auto m = SkinControlFromName(s);
-            if (!m) ctx.Fail("unknown skin control type '" + s + "'");
-            set.Include(*m);
-        }
-        skinControls_ = set;
-    } else if (name == "Options") {
-        options_ = 0;
-        for (const std::string& s : ctx.Set(v)) {
-            auto o = SkinOptionFromName(s);
-            if (!o) ctx.Fail("unknown skin option '" + s + "'");
-            SetOption(*o, true);
-        }
-    } else if (name == "Skin3rd.Strings")
-        skin3rd_ = ctx.StringList(v);
-    else if (name == "SkinFile")
-        SetSkinFile(ctx.String(v));
-    else if (name == "SkinStore")
-        SetSkinStore(ctx.String(v));
-    else if (name == "SkinFormtype")
-        formType_ = TSkinFormType(ctx.Enum(v, {"sfMainform", "sfOnlyThisForm", "sfDialog"}));
-    else if (name == "Version")
-        SetVersion(ctx.String(v));
-    else if (name == "MenuUpdate")
-        menuUpdate_ = ctx.Bool(v);
-    else if (name == "MenuMerge")
-        menuMerge_ = ctx.Bool(v);
-    else if (name == "SkinStream")
-        SetSkinStream(ctx.Binary(v));
-    else if (name == "OnSkinChanged")
-        OnSkinChanged = ctx.HandlerOf<ui::TNotifyEvent>(v);
-    else
-        return TComponent::SetProperty(name, v, ctx);
-    return true;
+const ui::PropertyTable<ui::TComponent>& TSkinData::Properties() {
+    using P = ui::Property<TSkinData>;
+    static const ui::PropertyTable<ui::TComponent> table(
+        TComponent::Properties(),
+        {
+            P::Bool("Active", &TSkinData::SetActive),
+            P::Int("DisableTag", &TSkinData::disableTag_),
+            P::Set<TSkinControlType>("SkinControls", "skin control type",
+                                     [](TSkinData& d, const std::vector<TSkinControlType>& set) {
+                                         d.skinControls_ = {};
+                                         for (TSkinControlType m : set)
+                                             d.skinControls_.Include(m);
+                                     }),
+            P::Set<TSkinOption>("Options", "skin option",
+                                [](TSkinData& d, const std::vector<TSkinOption>& set) {
+                                    d.options_ = 0;
+                                    for (TSkinOption o : set)
+                                        d.SetOption(o, true);
+                                }),
+            P::StringList("Skin3rd.Strings", &TSkinData::skin3rd_),
+            P::String("SkinFile", &TSkinData::SetSkinFile),
+            P::String("SkinStore", &TSkinData::SetSkinStore),
+            P::Enum<TSkinFormType>("SkinFormtype", &TSkinData::formType_),
+            P::String("Version", &TSkinData::SetVersion),
+            P::Bool("MenuUpdate", &TSkinData::menuUpdate_),
+            P::Bool("MenuMerge", &TSkinData::menuMerge_),
+            P::Binary("SkinStream", &TSkinData::SetSkinStream),
+            P::Event<ui::TNotifyEvent>("OnSkinChanged", &TSkinData::OnSkinChanged),
+        });
+    return table;
 }
 
 void TSkinData::Loaded() {
@@ -185,36 +161,6 @@ void TSkinData::Loaded() {
     if (active_ && !skin_) active_ = false;
     if (formType_ == sfMainform) skinControls_ = NormaliseSkinControls(skinControls_);
     SkinManager::Instance()->Started(this);
-}
-
-void TSkinData::Describe(ui::ProbeWriter& w) const {
-    TComponent::Describe(w);
-    w.Field("active", active_);
-    w.Field("loaded", SkinLoaded());
-    w.Field("disableTag", (long long)disableTag_);
-    w.Raw("skinControls", JsonList(SkinControlNames(skinControls_)));
-    std::vector<std::string> options;
-    for (unsigned i = 0; i < xoCount; ++i)
-        if (HasOption(TSkinOption(i))) options.emplace_back(SkinOptionName(TSkinOption(i)));
-    w.Raw("options", JsonList(options));
-    w.Field("skin3rdLines", (long long)skin3rd_.size());
-    w.Field("skinFile", skinFile_);
-    w.Field("skinStore", SkinStore());
-    const char* types[] = {"sfMainform", "sfOnlyThisForm", "sfDialog"};
-    w.Field("skinFormtype", std::string(types[formType_]));
-    w.Field("version", Version());
-    w.Field("menuUpdate", menuUpdate_);
-    w.Field("menuMerge", menuMerge_);
-    w.Raw("messagesShown", JsonList(messagesShown_));
-    w.Field("messageShowing", messageShowing_);
-    w.Field("lastFailure", lastFailure_);
-    SkinManager* m = SkinManager::Instance();
-    w.Field("mainSkin", m && m->MainSkin() == this);
-    if (m) {
-        ui::ProbeWriter mw;
-        m->Describe(mw);
-        w.Raw("manager", mw.Take());
-    }
 }
 
 } // namespace telvane::skin

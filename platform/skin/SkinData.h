@@ -29,10 +29,9 @@ using TOnSkinControl = std::function<void(ui::TObject* Sender, TSkinData* SkinDa
                                           std::unique_ptr<ui::ControlPainter>& SkinnedControl)>;
 
 class TSkinData : public ui::TComponent {
-public:
+    TELVANE_COMPONENT(TSkinData)
     explicit TSkinData(ui::TComponent* owner);
     ~TSkinData() override;
-    const char* ClassName() const override { return "TSkinData"; }
 
     bool Active() const { return active_; }
     // The same value does nothing. While loading, only recorded. Otherwise true switches skinning
@@ -73,14 +72,18 @@ public:
     // Skinning is on: active with a skin loaded.
     bool SkinningOn() const { return active_ && skin_ && !Loading(); }
 
+    // What the component has reported: the messages shown so far, the one showing now, and why
+    // the last skin did not load.
+    const std::vector<std::string>& MessagesShown() const { return messagesShown_; }
+    const std::string& MessageShowing() const { return messageShowing_; }
+    const std::string& LastFailure() const { return lastFailure_; }
+
     TOnFormSkin OnFormSkin;
     ui::TNotifyEvent OnSkinChanged;
     TOnSkinControl OnSkinControl;
 
-    bool SetProperty(const std::string& name, const ui::LayoutValue& value,
-                     ui::LoadContext& ctx) override;
+    static const ui::PropertyTable<ui::TComponent>& Properties();
     void Loaded() override;
-    void Describe(ui::ProbeWriter& w) const override;
 
 private:
     void LoadStored(std::span<const std::uint8_t> stored);

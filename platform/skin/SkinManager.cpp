@@ -4,18 +4,15 @@
 #include "FramePainter.h"
 #include "MenuFrame.h"
 #include "SkinData.h"
-#include "platform/ui/Probe.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace telvane::skin {
 
-namespace {
-SkinManager* g_manager = nullptr;
-} // namespace
-
 SkinManager* SkinManager::Instance() {
-    return g_manager;
+    return ui::Application ? ui::Application->FindState<SkinManager>() : nullptr;
 }
 
 SkinManager::SkinManager() {
@@ -50,15 +47,16 @@ gboolean SkinManager::OnShow(GSignalInvocationHint*, guint n, const GValue* para
 }
 
 void SkinManager::Register(TSkinData* data) {
-    if (!g_manager) g_manager = new SkinManager();
-    SkinManager& m = *g_manager;
+    // The application's, while a skin component is there.
+    if (!ui::Application) throw std::logic_error("a skin component needs the application");
+    SkinManager& m = ui::Application->State<SkinManager>();
     if (std::find(m.components_.begin(), m.components_.end(), data) != m.components_.end()) return;
     m.components_.push_back(data);
     if (!m.mainSkin_ && data->SkinFormtype() == sfMainform) m.mainSkin_ = data;
 }
 
 void SkinManager::Unregister(TSkinData* data) {
-    SkinManager* m = g_manager;
+    SkinManager* m = Instance();
     if (!m) return;
     m->SwitchedOff(data);
     auto& v = m->components_;
@@ -72,8 +70,7 @@ void SkinManager::Unregister(TSkinData* data) {
             }
     }
     if (v.empty()) {
-        g_manager = nullptr;
-        delete m;
+        ui::Application->DropState<SkinManager>();
         return;
     }
     m->UpdateMenuWatch();
@@ -257,33 +254,6 @@ void SkinManager::UpdateDialogLook() {
         g_object_set(settings, "gtk-dialogs-use-header", FALSE, nullptr);
     else
         gtk_settings_reset_property(settings, "gtk-dialogs-use-header");
-}
-
-void SkinManager::Describe(ui::ProbeWriter& w) const {
-    std::string forms = "[";
-    bool first = true;
-    for (ui::TForm* f : ui::TForm::AllForms()) {
-        ui::ProbeWriter fw;
-        fw.Field("name", f->Name());
-        if (SkinnedWindow* s = Skinned(f))
-            s->Describe(fw);
-        else
-            fw.Field("skinned", false);
-        forms += (first ? "" : ",") + fw.Take();
-        first = false;
-    }
-    w.Raw("forms", forms + "]");
-    std::string windows = "[";
-    for (size_t i = 0; i < adopted_.size(); ++i) {
-        ui::ProbeWriter aw;
-        aw.Field("name", std::string(G_OBJECT_TYPE_NAME(adopted_[i]->Window())));
-        adopted_[i]->Describe(aw);
-        windows += (i ? "," : "") + aw.Take();
-    }
-    w.Raw("windows", windows + "]");
-    w.Field("menusFramed", menus_ ? menus_->Framed() : 0LL);
-    w.Field("lastMenuWidth", (long long)(menus_ ? menus_->LastWidth() : 0));
-    w.Field("lastMenuHeight", (long long)(menus_ ? menus_->LastHeight() : 0));
 }
 
 } // namespace telvane::skin

@@ -10,10 +10,6 @@
 #include <memory>
 #include <vector>
 
-namespace telvane::ui {
-class ProbeWriter;
-}
-
 namespace telvane::skin {
 
 class TSkinData;
@@ -22,8 +18,14 @@ class MenuFrameWatch;
 
 class SkinManager : public ui::FormObserver {
 public:
-    // The manager, created by the first component to register; nullptr before that.
+    // The application's manager, created by the first component to register; nullptr before
+    // that, and once the last one has gone.
     static SkinManager* Instance();
+    // Made and destroyed by the application's state (Register, Unregister), nowhere else.
+    SkinManager();
+    ~SkinManager() override;
+    SkinManager(const SkinManager&) = delete;
+    SkinManager& operator=(const SkinManager&) = delete;
 
     // A component that has finished loading joins (the first creates the manager and it starts
     // watching the program's forms); one that goes away leaves, unskinning what it skinned (the
@@ -58,12 +60,12 @@ public:
     void FormActivated(ui::TForm* form) override;
     void FormDestroying(ui::TForm* form) override;
 
-    // Every form the manager knows of, skinned or not, for tests.
-    void Describe(ui::ProbeWriter& w) const;
+    // The windows that are not forms the skin has taken, in the order taken.
+    const std::vector<std::unique_ptr<SkinnedWindow>>& AdoptedWindows() const { return adopted_; }
+    // What frames the program's menus; nullptr while no skin frames them.
+    const MenuFrameWatch* Menus() const { return menus_.get(); }
 
 private:
-    SkinManager();
-    ~SkinManager() override;
     TSkinData* ChooseSkin(const std::string& className, const ui::TForm* form) const;
     // The pass-over rules and the main skin's filter.
     bool Wanted(const WindowFacts& facts) const;

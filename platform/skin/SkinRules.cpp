@@ -1,21 +1,11 @@
 #include "SkinRules.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace telvane::skin {
 
 namespace {
-
-constexpr std::array<const char*, xcCount> kControlNames = {
-    "xcMainMenu", "xcPopupMenu", "xcMenuItem",    "xcToolbar",     "xcControlbar",
-    "xcCombo",    "xcCheckBox",  "xcRadioButton", "xcProgress",    "xcScrollbar",
-    "xcEdit",     "xcButton",    "xcBitBtn",      "xcSpeedButton", "xcPanel",
-    "xcGroupBox", "xcStatusBar", "xcTab",         "xcSystemMenu",  "xcFastReport"};
-
-constexpr std::array<const char*, xoCount> kOptionNames = {"xoMDIScrollbar", "xoMenuMerge",
-                                                           "xoNCPaint"};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -44,20 +34,14 @@ TSkinControlTypes DefaultSkinControls() {
     return s;
 }
 
-const char* SkinControlName(TSkinControlType m) {
-    return m < xcCount ? kControlNames[m] : "";
-}
-
 std::optional<TSkinControlType> SkinControlFromName(std::string_view name) {
-    for (unsigned i = 0; i < xcCount; ++i)
-        if (name == kControlNames[i]) return TSkinControlType(i);
-    return std::nullopt;
+    return ui::StoredValue<TSkinControlType>(name);
 }
 
 std::vector<std::string> SkinControlNames(TSkinControlTypes set) {
     std::vector<std::string> names;
-    for (unsigned i = 0; i < xcCount; ++i)
-        if (set.Has(TSkinControlType(i))) names.emplace_back(kControlNames[i]);
+    for (const auto& n : ui::StoredNames<TSkinControlType>)
+        if (set.Has(n.value)) names.emplace_back(n.name);
     return names;
 }
 
@@ -69,14 +53,8 @@ TSkinControlTypes NormaliseSkinControls(TSkinControlTypes set) {
     return set;
 }
 
-const char* SkinOptionName(TSkinOption o) {
-    return o < xoCount ? kOptionNames[o] : "";
-}
-
 std::optional<TSkinOption> SkinOptionFromName(std::string_view name) {
-    for (unsigned i = 0; i < xoCount; ++i)
-        if (name == kOptionNames[i]) return TSkinOption(i);
-    return std::nullopt;
+    return ui::StoredValue<TSkinOption>(name);
 }
 
 const std::vector<std::string>& DefaultSkin3rd() {

@@ -3,6 +3,8 @@
 // the skin.
 #pragma once
 
+#include "platform/ui/StoredEnum.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,29 +14,11 @@
 namespace telvane::skin {
 
 // TSkinControlType, in declared order.
-enum TSkinControlType : unsigned {
-    xcMainMenu,
-    xcPopupMenu,
-    xcMenuItem,
-    xcToolbar,
-    xcControlbar,
-    xcCombo,
-    xcCheckBox,
-    xcRadioButton,
-    xcProgress,
-    xcScrollbar,
-    xcEdit,
-    xcButton,
-    xcBitBtn,
-    xcSpeedButton,
-    xcPanel,
-    xcGroupBox,
-    xcStatusBar,
-    xcTab,
-    xcSystemMenu,
-    xcFastReport,
-    xcCount
-};
+TELVANE_STORED_ENUM_OF(TSkinControlType, unsigned, xcMainMenu, xcPopupMenu, xcMenuItem, xcToolbar,
+                       xcControlbar, xcCombo, xcCheckBox, xcRadioButton, xcProgress, xcScrollbar,
+                       xcEdit, xcButton, xcBitBtn, xcSpeedButton, xcPanel, xcGroupBox, xcStatusBar,
+                       xcTab, xcSystemMenu, xcFastReport)
+inline constexpr unsigned xcCount = unsigned(ui::StoredNames<TSkinControlType>.size());
 
 // A set of TSkinControlType, one bit a member.
 class TSkinControlTypes {
@@ -62,7 +46,6 @@ private:
 
 // The component's default: every member except xcMenuItem and xcFastReport.
 TSkinControlTypes DefaultSkinControls();
-const char* SkinControlName(TSkinControlType m);
 std::optional<TSkinControlType> SkinControlFromName(std::string_view name);
 // The members of a set as a layout writes them, in declared order.
 std::vector<std::string> SkinControlNames(TSkinControlTypes set);
@@ -73,12 +56,12 @@ std::vector<std::string> SkinControlNames(TSkinControlTypes set);
 TSkinControlTypes NormaliseSkinControls(TSkinControlTypes set);
 
 // TSkinOption.
-enum TSkinOption : unsigned { xoMDIScrollbar, xoMenuMerge, xoNCPaint, xoCount };
-const char* SkinOptionName(TSkinOption o);
+TELVANE_STORED_ENUM_OF(TSkinOption, unsigned, xoMDIScrollbar, xoMenuMerge, xoNCPaint)
+inline constexpr unsigned xoCount = unsigned(ui::StoredNames<TSkinOption>.size());
 std::optional<TSkinOption> SkinOptionFromName(std::string_view name);
 
 // TSkinFormType.
-enum TSkinFormType { sfMainform, sfOnlyThisForm, sfDialog };
+TELVANE_STORED_ENUM(TSkinFormType, sfMainform, sfOnlyThisForm, sfDialog)
 
 // The component's built-in class list (110 lines), which the stored layout repeats.
 const std::vector<std::string>& DefaultSkin3rd();

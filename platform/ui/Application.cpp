@@ -6,7 +6,6 @@
 
 #include <glib-unix.h>
 #include <glib/gi18n-lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,15 +45,26 @@ TApplication::~TApplication() {
     for (guint id : signalSources_)
         g_source_remove(id);
     signals_.DisconnectAll();
-    for (guint id : sessionWatches_)
-        g_dbus_connection_signal_unsubscribe(sessionBus_, id);
-    // Forms go in reverse order of creation, while the toolkit still runs.
+    sessionClient_.reset();
+    // Forms go in reverse order of creation, while the toolkit still runs; then what the forms'
+    // views and windows used (the engine's objects among it).
     while (!Components().empty())
         delete Components().back();
     mainForm_ = nullptr;
+    DestroyStates();
     if (loop_) g_main_loop_unref(loop_);
     g_object_unref(app_);
     Application = nullptr;
+}
+
+void TApplication::DestroyStates() {
+    // Each goes out of the list before it is destroyed: one that looks itself up as it goes
+    // finds nothing, and one it makes meanwhile goes too.
+    while (!states_.empty()) {
+        std::unique_ptr<StateBase> last = std::move(states_.back());
+        states_.pop_back();
+        last.reset();
+    }
 }
 
 static gboolean OnTerminationSignal(gpointer data) {
@@ -135,8 +145,8 @@ void TApplication::RegisterWithSession() {
         return;
     }
     if (mainForm_) gtk_application_add_window(app_, mainForm_->Window());
+    // Joined once the session's end is heard.
     WatchSessionEnd();
-    sessionJoined_ = true;
 }
 
 namespace {
@@ -300,60 +310,14 @@ void TApplication::ReleaseInhibitors() {
     inhibitCookies_.clear();
 }
 
-namespace {
-
-// The object path under which the session manager knows this process (the toolkit registered it
-// but keeps the path to itself); empty when there is no such client.
-std::string OwnSessionClientPath(GDBusConnection* bus) {
-    const char* manager = "org.gnome.SessionManager";
-    GVariant* clients = g_dbus_connection_call_sync(
-        bus, manager, "/org/gnome/SessionManager", manager, "GetClients", nullptr,
-        G_VARIANT_TYPE("(ao)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
-    if (!clients) return {};
-    std::string found;
-    GVariantIter* it = nullptr;
-    const char* path = nullptr;
-    g_variant_get(clients, "(ao)", &it);
-    while (found.empty() && g_variant_iter_next(it, "&o", &path)) {
-        GVariant* pid = g_dbus_connection_call_sync(
-            bus, manager, path, "org.gnome.SessionManager.Client", "GetUnixProcessId", nullptr,
-            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
-        if (!pid) continue;
-        guint32 value = 0;
-        g_variant_get(pid, "(u)", &value);
-        g_variant_unref(pid);
-        if (value == guint32(getpid())) found = path;
-    }
-    g_variant_iter_free(it);
-    g_variant_unref(clients);
-    return found;
-}
-
-} // namespace
-
 // The toolkit answers EndSession and Stop itself but then only quits g_application_run's loop,
-// which this program does not use; so it listens for them too and ends its own loop. The
-// manager sends them on each client's own path, which every client could hear.
+// which this program does not use; so it listens for them too and ends its own loop.
 void TApplication::WatchSessionEnd() {
-    if (!sessionWatches_.empty()) return;
-    sessionBus_ = g_application_get_dbus_connection(G_APPLICATION(app_));
-    if (!sessionBus_ || !g_application_get_is_registered(G_APPLICATION(app_))) return;
-    auto watch = [this](const char* manager, const char* clientInterface, const char* path) {
-        for (const char* signal : {"EndSession", "Stop"})
-            sessionWatches_.push_back(g_dbus_connection_signal_subscribe(
-                sessionBus_, manager, clientInterface, signal, path, nullptr,
-                G_DBUS_SIGNAL_FLAGS_NONE, &TApplication::OnSessionSignal, this, nullptr));
-    };
-    std::string path = OwnSessionClientPath(sessionBus_);
-    if (!path.empty())
-        watch("org.gnome.SessionManager", "org.gnome.SessionManager.ClientPrivate", path.c_str());
-    // The other manager the toolkit knows lists no clients: its signals are taken from any path.
-    watch("org.xfce.SessionManager", "org.xfce.Session.Client", nullptr);
-}
-
-void TApplication::OnSessionSignal(GDBusConnection*, const char*, const char*, const char*,
-                                   const char*, GVariant*, gpointer self) {
-    Guarded([self] { static_cast<TApplication*>(self)->Terminate(); });
+    if (sessionClient_) return;
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
+    if (!bus || !g_application_get_is_registered(G_APPLICATION(app_))) return;
+    sessionClient_ = std::make_unique<SessionClient>(
+        bus, [this] { Terminate(); }, [this] { sessionJoined_ = true; });
 }
 
 void TApplication::ShowException(const std::string& message) {

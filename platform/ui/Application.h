@@ -3,10 +3,13 @@
 
 #include "Component.h"
 #include "GObjectPtr.h"
+#include "SessionClient.h"
 
 #include <exception>
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -15,12 +18,11 @@ namespace telvane::ui {
 class TForm;
 
 class TApplication : public TComponent {
-public:
+    TELVANE_COMPONENT(TApplication)
     // appId: the desktop identity (D-Bus name, desktop entry); programName: the name of the
     // program's data folders and window class, the same for every build of it.
     TApplication(const char* appId, const char* programName);
     ~TApplication() override;
-    const char* ClassName() const override { return "TApplication"; }
 
     // Prepares the toolkit and registers with the desktop (session manager included).
     void Initialize();
@@ -54,7 +56,8 @@ public:
     // the main form's first frame), since its bus calls block and may start desktop services.
     void HoldStartup();
     void ReleaseStartup();
-    // Registered with the desktop session and listening for its end.
+    // Registered with the desktop session and listening for its end (which takes a few bus
+    // calls' answers after the registration).
     bool SessionJoined() const { return sessionJoined_; }
 
     // Work to finish after the event loop has ended and before the forms go, such as letting a
@@ -87,7 +90,46 @@ public:
     // Returns true when this program agrees. Unset, the main form's close query answers.
     std::function<bool()> OnQueryEndSession;
 
+    // Program-wide state of the layers above (the browser session, the skin manager, the
+    // watches and registries of windows): made on first use, destroyed with the application
+    // once the forms have gone, the latest made first, so that a state made by another's
+    // constructor outlives it. A second application starts with none.
+    template <class T> T& State() {
+        if (T* found = FindState<T>()) return *found;
+        auto holder = std::make_unique<StateOf<T>>();
+        T& value = holder->value;
+        states_.push_back(std::move(holder));
+        return value;
+    }
+    // Null when not made, or already destroyed.
+    template <class T> T* FindState() const {
+        for (const auto& s : states_)
+            if (s->type == typeid(T)) return &static_cast<StateOf<T>*>(s.get())->value;
+        return nullptr;
+    }
+    // Destroys a state early (its last user went); made again on the next State.
+    template <class T> void DropState() {
+        for (auto it = states_.begin(); it != states_.end(); ++it)
+            if ((*it)->type == typeid(T)) {
+                std::unique_ptr<StateBase> gone = std::move(*it);
+                states_.erase(it);
+                return; // destroyed here, out of the list, should it look itself up
+            }
+    }
+
 private:
+    struct StateBase {
+        explicit StateBase(std::type_index t) : type(t) {}
+        virtual ~StateBase() = default;
+        std::type_index type;
+    };
+    template <class T> struct StateOf final : StateBase {
+        StateOf() : StateBase(typeid(T)) {}
+        T value;
+    };
+    void DestroyStates();
+    std::vector<std::unique_ptr<StateBase>> states_;
+
     void RunExitSteps();
     void OnQueryEnd(GtkApplication*);
     // The session manager's announcement that the session ends (or its order to stop).
@@ -110,15 +152,11 @@ private:
     void FinishBackgroundWork();
     GThread* backgroundWork_ = nullptr;
     gulong firstDrawHandler_ = 0;
-    static void OnSessionSignal(GDBusConnection*, const char* sender, const char* path,
-                                const char* iface, const char* signal, GVariant* params,
-                                gpointer self);
     void ReleaseInhibitors();
     std::vector<guint> inhibitCookies_;
-    std::vector<guint> sessionWatches_;
+    std::unique_ptr<SessionClient> sessionClient_;
     std::vector<guint> signalSources_;
     std::vector<std::pair<const void*, ExitStep>> exitSteps_;
-    GDBusConnection* sessionBus_ = nullptr;
     int queryDepth_ = 0;
     int closeQueries_ = 0;
     std::vector<CloseQueryListener*> closeQueryListeners_;

@@ -1,7 +1,6 @@
 #include "Component.h"
 
 #include "LayoutReader.h"
-#include "Probe.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -40,18 +39,15 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     return nullptr;
 }
 
-bool TComponent::SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) {
-    if (name == "Tag") {
-        Tag = ctx.Int(value);
-        return true;
-    }
-    return false;
+const PropertyTable<TComponent>& TComponent::Properties() {
+    static const PropertyTable<TComponent> table{
+        Property<TComponent>::Int("Tag", &TComponent::Tag),
+    };
+    return table;
 }
 
-void TComponent::Describe(ProbeWriter& w) const {
-    w.Field("name", name_);
-    w.Field("class", std::string(ClassName()));
-    w.Field("tag", (long long)Tag);
+bool TComponent::SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) {
+    return StoredProperties().Set(*this, name, value, ctx);
 }
 
 const Handler* TComponent::FindHandler(const std::string& name) const {
@@ -109,14 +105,18 @@ const std::vector<std::uint8_t>& LoadContext::Binary(const LayoutValue& v) const
     return v.bytes;
 }
 
-int LoadContext::Enum(const LayoutValue& v, std::initializer_list<const char*> names) const {
-    const std::string& id = Identifier(v);
-    int i = 0;
-    for (const char* n : names) {
-        if (id == n) return i;
-        ++i;
+std::set<std::string> LoadContext::NameSet(const LayoutValue& v, const std::set<std::string>& known,
+                                           const char* what) const {
+    std::set<std::string> names;
+    for (const std::string& s : Set(v)) {
+        if (!known.count(s)) FailUnknownMember(what, s);
+        names.insert(s);
     }
-    Fail("unknown value '" + id + "'");
+    return names;
+}
+
+void LoadContext::FailUnknownMember(const char* what, const std::string& name) const {
+    Fail(std::string("unknown ") + what + " '" + name + "'");
 }
 
 const Handler* LoadContext::FindRootHandler(const std::string& name) const {

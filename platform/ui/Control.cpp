@@ -1,7 +1,6 @@
 #include "Control.h"
 
 #include "Form.h"
-#include "Probe.h"
 
 #include <algorithm>
 
@@ -146,75 +145,48 @@ void TControl::ScaleBy(int m, int d) {
     FontChanged();
 }
 
-bool TControl::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Left")
-        SetBounds(ctx.Int(v), top_, width_, height_);
-    else if (name == "Top")
-        SetBounds(left_, ctx.Int(v), width_, height_);
-    else if (name == "Width")
-        SetBounds(left_, top_, ctx.Int(v), height_);
-    else if (name == "Height")
-        SetBounds(left_, top_, width_, ctx.Int(v));
-    else if (name == "Align")
-        SetAlign(
-            TAlign(ctx.Enum(v, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})));
-    else if (name == "Visible")
-        SetVisible(ctx.Bool(v));
-    else if (name == "Enabled")
-        SetEnabled(ctx.Bool(v));
-    else if (name == "Color")
-        SetColor(ParseColor(v, ctx));
-    else if (name == "ParentColor") {
-        parentColor_ = ctx.Bool(v);
-        ParentColorChanged();
-    } else if (name == "ParentFont") {
-        parentFont_ = ctx.Bool(v);
-        ParentFontChanged();
-    } else if (name.rfind("Font.", 0) == 0) {
-        TFont f = font_;
-        if (!f.SetProperty(name.substr(5), v, ctx)) return false;
-        SetFont(f);
-    } else if (name == "Cursor") {
-        cursor_ = ParseCursor(v, ctx);
-        ApplyCursor();
-    } else if (name == "TabOrder")
-        SetTabOrder(ctx.Int(v));
-    else if (name == "TabStop")
-        tabStop_ = ctx.Bool(v);
-    else if (name == "Hint") {
-        if (Widget()) gtk_widget_set_tooltip_text(Widget(), ctx.String(v).c_str());
-    } else if (name == "ShowHint")
-        ctx.Bool(v);
-    else
-        return TComponent::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TControl::Properties() {
+    using P = Property<TControl>;
+    static const PropertyTable<TComponent> table(
+        TComponent::Properties(),
+        {
+            P::Int("Left", [](TControl& c, int v) { c.SetBounds(v, c.top_, c.width_, c.height_); }),
+            P::Int("Top", [](TControl& c, int v) { c.SetBounds(c.left_, v, c.width_, c.height_); }),
+            P::Int("Width", [](TControl& c, int v) { c.SetBounds(c.left_, c.top_, v, c.height_); }),
+            P::Int("Height", [](TControl& c, int v) { c.SetBounds(c.left_, c.top_, c.width_, v); }),
+            P::Enum<TAlign>("Align", &TControl::SetAlign),
+            P::Bool("Visible", &TControl::SetVisible),
+            P::Bool("Enabled", &TControl::SetEnabled),
+            P::Value("Color", ParseColor, &TControl::SetColor),
+            P::Bool("ParentColor",
+                    [](TControl& c, bool v) {
+                        c.parentColor_ = v;
+                        c.ParentColorChanged();
+                    }),
+            P::Bool("ParentFont",
+                    [](TControl& c, bool v) {
+                        c.parentFont_ = v;
+                        c.ParentFontChanged();
+                    }),
+            P::Nested("Font.", TFont::Properties(), &TControl::font_, &TControl::SetFont),
+            P::Enum<TCursor>("Cursor",
+                             [](TControl& c, TCursor v) {
+                                 c.cursor_ = v;
+                                 c.ApplyCursor();
+                             }),
+            P::Int("TabOrder", &TControl::SetTabOrder),
+            P::Bool("TabStop", &TControl::tabStop_),
+            P::String("Hint",
+                      [](TControl& c, const std::string& v) {
+                          if (c.Widget()) gtk_widget_set_tooltip_text(c.Widget(), v.c_str());
+                      }),
+            P::Bool("ShowHint", Ignore),
+        });
+    return table;
 }
 
 void TControl::Loaded() {
     TComponent::Loaded();
-}
-
-void TControl::Describe(ProbeWriter& w) const {
-    TComponent::Describe(w);
-    GtkWidget* wd = Widget();
-    if (!wd) return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(wd, &a);
-    int x = 0, y = 0;
-    if (GtkWidget* top = gtk_widget_get_toplevel(wd); top && gtk_widget_get_realized(top)) {
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-        int tx = 0, ty = 0;
-        if (top != wd) gtk_widget_translate_coordinates(wd, top, 0, 0, &tx, &ty);
-        x = ox + tx;
-        y = oy + ty;
-    }
-    w.Field("x", (long long)x);
-    w.Field("y", (long long)y);
-    w.Field("width", (long long)a.width);
-    w.Field("height", (long long)a.height);
-    w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
-    w.Field("focus", gtk_widget_has_focus(wd) != FALSE);
 }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}

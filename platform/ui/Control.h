@@ -12,7 +12,7 @@
 
 namespace telvane::ui {
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+TELVANE_STORED_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 
 class TWinControl;
 class TForm;
@@ -68,9 +68,8 @@ public:
     // Changes every stored size by m/d (screen density differing from the design's).
     virtual void ScaleBy(int m, int d);
 
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
+    static const PropertyTable<TComponent>& Properties();
     void Loaded() override;
-    void Describe(ProbeWriter& w) const override;
 
     // The parent's font or colour changed; controls that take their parent's follow it.
     virtual void ParentFontChanged();

@@ -4,7 +4,6 @@
 #include "DialogKeys.h"
 #include "Keys.h"
 #include "LayoutReader.h"
-#include "Probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,68 +454,56 @@ void TForm::ColorChanged() {
     NotifyChildrenColor();
 }
 
-bool TForm::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Caption")
-        SetCaption(ctx.String(v));
-    else if (name == "Width" || name == "Height") {
-        clientSize_.reset();
-        return TWinControl::SetProperty(name, v, ctx);
-    } else if (name == "ClientWidth")
-        SetClientSize(ctx.Int(v), clientSize_ ? clientSize_->second : ClientHeight());
-    else if (name == "ClientHeight")
-        SetClientSize(clientSize_ ? clientSize_->first : ClientWidth(), ctx.Int(v));
-    else if (name == "Constraints.MinWidth")
-        minWidth_ = ctx.Int(v);
-    else if (name == "Constraints.MinHeight")
-        minHeight_ = ctx.Int(v);
-    else if (name == "Constraints.MaxWidth")
-        maxWidth_ = ctx.Int(v);
-    else if (name == "Constraints.MaxHeight")
-        maxHeight_ = ctx.Int(v);
-    else if (name == "WindowState")
-        storedState_ = TWindowState(ctx.Enum(v, {"wsNormal", "wsMinimized", "wsMaximized"}));
-    else if (name == "FormStyle")
-        formStyle_ =
-            TFormStyle(ctx.Enum(v, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}));
-    else if (name == "BorderStyle")
-        borderStyle_ = TFormBorderStyle(ctx.Enum(
-            v, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
-    else if (name == "BorderIcons") {
-        borderIcons_ = 0;
-        for (const std::string& s : ctx.Set(v)) {
-            if (s == "biSystemMenu")
-                borderIcons_ |= biSystemMenu;
-            else if (s == "biMinimize")
-                borderIcons_ |= biMinimize;
-            else if (s == "biMaximize")
-                borderIcons_ |= biMaximize;
-            else if (s == "biHelp")
-                borderIcons_ |= biHelp;
-            else
-                ctx.Fail("unknown border icon '" + s + "'");
-        }
-    } else if (name == "Position")
-        position_ = TPosition(ctx.Enum(v, {"poDesigned", "poDefault", "poDefaultPosOnly",
-                                           "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
-                                           "poMainFormCenter", "poOwnerFormCenter"}));
-    else if (name == "PixelsPerInch") {
-        pixelsPerInch_ = ctx.Int(v);
-        if (pixelsPerInch_ <= 0) ctx.Fail("must be positive");
-    } else if (name == "TextHeight")
-        ctx.Int(v);
-    else if (name == "OldCreateOrder")
-        ctx.Bool(v);
-    else if (name == "KeyPreview")
-        keyPreview_ = ctx.Bool(v);
-    else if (name == "OnCreate")
-        OnCreate = ctx.HandlerOf<TNotifyEvent>(v);
-    else if (name == "OnCloseQuery")
-        OnCloseQuery = ctx.HandlerOf<TCloseQueryEvent>(v);
-    else if (name == "OnKeyDown")
-        OnKeyDown = ctx.HandlerOf<TKeyEvent>(v);
-    else
-        return TWinControl::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TForm::Properties() {
+    using P = Property<TForm>;
+    // The stored size is the window's: a client size stored before it no longer holds.
+    auto size = [](bool width) {
+        return [width](TForm& f, int v) {
+            f.clientSize_.reset();
+            f.SetBounds(f.Left(), f.Top(), width ? v : f.Width(), width ? f.Height() : v);
+        };
+    };
+    static const PropertyTable<TComponent> table(
+        TWinControl::Properties(),
+        {
+            P::String("Caption", &TForm::SetCaption),
+            P::Int("Width", size(true)),
+            P::Int("Height", size(false)),
+            P::Int("ClientWidth",
+                   [](TForm& f, int v) {
+                       f.SetClientSize(v, f.clientSize_ ? f.clientSize_->second : f.ClientHeight());
+                   }),
+            P::Int("ClientHeight",
+                   [](TForm& f, int v) {
+                       f.SetClientSize(f.clientSize_ ? f.clientSize_->first : f.ClientWidth(), v);
+                   }),
+            P::Int("Constraints.MinWidth", &TForm::minWidth_),
+            P::Int("Constraints.MinHeight", &TForm::minHeight_),
+            P::Int("Constraints.MaxWidth", &TForm::maxWidth_),
+            P::Int("Constraints.MaxHeight", &TForm::maxHeight_),
+            P::Enum<TWindowState>("WindowState", &TForm::storedState_),
+            P::Enum<TFormStyle>("FormStyle", &TForm::formStyle_),
+            P::Enum<TFormBorderStyle>("BorderStyle", &TForm::borderStyle_),
+            P::Set<TBorderIcon>("BorderIcons", "border icon",
+                                [](TForm& f, const std::vector<TBorderIcon>& icons) {
+                                    f.borderIcons_ = 0;
+                                    for (TBorderIcon i : icons)
+                                        f.borderIcons_ |= i;
+                                }),
+            P::Enum<TPosition>("Position", &TForm::position_),
+            P::Int("PixelsPerInch",
+                   [](TForm& f, int v, const LoadContext& ctx) {
+                       if (v <= 0) ctx.Fail("must be positive");
+                       f.pixelsPerInch_ = v;
+                   }),
+            P::Int("TextHeight", Ignore),
+            P::Bool("OldCreateOrder", Ignore),
+            P::Bool("KeyPreview", &TForm::keyPreview_),
+            P::Event<TNotifyEvent>("OnCreate", &TForm::OnCreate),
+            P::Event<TCloseQueryEvent>("OnCloseQuery", &TForm::OnCloseQuery),
+            P::Event<TKeyEvent>("OnKeyDown", &TForm::OnKeyDown),
+        });
+    return table;
 }
 
 void TForm::Loaded() {
@@ -566,52 +553,6 @@ void TForm::InitializeFromResource(const char* resourcePath) {
         ApplyGeometry();
     }
     if (OnCreate) Guarded([this] { OnCreate(this); });
-}
-
-void TForm::Describe(ProbeWriter& w) const {
-    // A window's place is its own on the screen, not one inside a parent as a control's.
-    TComponent::Describe(w); // NOLINT(bugprone-parent-virtual-call)
-    w.Field("caption", caption_);
-    GtkWidget* wd = Widget();
-    int x = 0, y = 0, width = 0, height = 0;
-    std::string pointerAt;
-    if (gtk_widget_get_realized(wd)) {
-        GdkWindow* gw = gtk_widget_get_window(wd);
-        gdk_window_get_origin(gw, &x, &y);
-        width = gdk_window_get_width(gw);
-        height = gdk_window_get_height(gw);
-        // Where the pointer is in the window while it is over it: on Wayland the only way a
-        // test learns where the compositor put the window.
-        GdkDevice* pointer =
-            gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(wd)));
-        GdkWindow* under =
-            pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr;
-        int px = 0, py = 0;
-        if (under && gdk_window_get_toplevel(under) == gw) {
-            gdk_window_get_device_position(gw, pointer, &px, &py, nullptr);
-            pointerAt = "[" + std::to_string(px) + "," + std::to_string(py) + "]";
-        }
-    }
-    w.Field("x", (long long)x);
-    w.Field("y", (long long)y);
-    if (!pointerAt.empty()) w.Raw("pointer", pointerAt);
-    w.Field("width", (long long)width);
-    w.Field("height", (long long)height);
-    w.Field("visible", gtk_widget_get_visible(wd) != FALSE);
-    w.Field("active", gtk_window_is_active(Window()) != FALSE);
-    w.Field("modal", Modal());
-    const char* states[] = {"normal", "minimized", "maximized"};
-    w.Field("state", std::string(states[WindowState()]));
-    GdkRectangle r;
-    tv_align_box_get_client_rect(client_, &r);
-    w.Field("clientX", (long long)r.x);
-    w.Field("clientY", (long long)r.y);
-    w.Field("clientWidth", (long long)r.width);
-    w.Field("clientHeight", (long long)r.height);
-    TControl* active = ActiveControl();
-    w.Field("activeControl", active ? active->Name() : std::string());
-    w.Field("shownAtUs", (long long)shownAt_);
-    w.Field("firstDrawnAtUs", (long long)firstDrawnAt_);
 }
 
 } // namespace telvane::ui

@@ -8,20 +8,14 @@
 
 namespace telvane::ui {
 
-enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-enum TPosition {
-    poDesigned,
-    poDefault,
-    poDefaultPosOnly,
-    poDefaultSizeOnly,
-    poScreenCenter,
-    poDesktopCenter,
-    poMainFormCenter,
-    poOwnerFormCenter
-};
+TELVANE_STORED_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
+TELVANE_STORED_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+TELVANE_STORED_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow,
+                    bsSizeToolWin)
+TELVANE_STORED_ENUM_OF(TBorderIcon, unsigned, biSystemMenu = 1, biMinimize = 2, biMaximize = 4,
+                       biHelp = 8)
+TELVANE_STORED_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
+                    poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
 
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
@@ -96,9 +90,11 @@ public:
     TCloseQueryEvent OnCloseQuery;
     TKeyEvent OnKeyDown;
 
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
+    static const PropertyTable<TComponent>& Properties();
     void Loaded() override;
-    void Describe(ProbeWriter& w) const override;
+    // When the window was last shown and first drawn since (monotonic microseconds, 0: not yet).
+    gint64 ShownAt() const { return shownAt_; }
+    gint64 FirstDrawnAt() const { return firstDrawnAt_; }
 
     static void AddObserver(FormObserver* o);
     static void RemoveObserver(FormObserver* o);

@@ -5,7 +5,6 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
-#include <array>
 #include <string_view>
 
 namespace telvane::ui {
@@ -98,50 +97,31 @@ PangoFontDescription* TFont::NewDescription(double scale) const {
     return d;
 }
 
-bool TFont::SetProperty(const std::string& name, const LayoutValue& v, const LoadContext& ctx) {
-    if (name == "Name") {
-        Name = ctx.String(v);
-    } else if (name == "Height") {
-        Height = ctx.Int(v);
-    } else if (name == "Charset") {
-        if (v.kind == LayoutValue::Kind::Integer)
-            Charset = ctx.Int(v);
-        else
-            Charset = std::array{ANSI_CHARSET, DEFAULT_CHARSET, GB2312_CHARSET}[size_t(
-                ctx.Enum(v, {"ANSI_CHARSET", "DEFAULT_CHARSET", "GB2312_CHARSET"}))];
-    } else if (name == "Color") {
-        Color = ParseColor(v, ctx);
-    } else if (name == "Style") {
-        Bold = Italic = Underline = StrikeOut = false;
-        for (const std::string& s : ctx.Set(v)) {
-            if (s == "fsBold")
-                Bold = true;
-            else if (s == "fsItalic")
-                Italic = true;
-            else if (s == "fsUnderline")
-                Underline = true;
-            else if (s == "fsStrikeOut")
-                StrikeOut = true;
-            else
-                ctx.Fail("unknown font style '" + s + "'");
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
-TCursor ParseCursor(const LayoutValue& v, const LoadContext& ctx) {
-    switch (ctx.Enum(v, {"crDefault", "crArrow", "crHandPoint", "crIBeam"})) {
-    case 1:
-        return crArrow;
-    case 2:
-        return crHandPoint;
-    case 3:
-        return crIBeam;
-    default:
-        return crDefault;
-    }
+const PropertyTable<TFont>& TFont::Properties() {
+    using P = Property<TFont>;
+    static const PropertyTable<TFont> table{
+        P::String("Name", &TFont::Name),
+        P::Int("Height", &TFont::Height),
+        // A number or one of the named sets.
+        P::Value(
+            "Charset",
+            [](const LayoutValue& v, const LoadContext& ctx) {
+                return v.kind == LayoutValue::Kind::Integer ? ctx.Int(v)
+                                                            : int(ctx.Enum<TFontCharset>(v));
+            },
+            &TFont::Charset),
+        P::Value("Color", ParseColor, &TFont::Color),
+        P::Set<TFontStyle>("Style", "font style",
+                           [](TFont& f, const std::vector<TFontStyle>& styles) {
+                               f.Bold = f.Italic = f.Underline = f.StrikeOut = false;
+                               for (TFontStyle s : styles)
+                                   (s == fsBold        ? f.Bold
+                                    : s == fsItalic    ? f.Italic
+                                    : s == fsUnderline ? f.Underline
+                                                       : f.StrikeOut) = true;
+                           }),
+    };
+    return table;
 }
 
 } // namespace telvane::ui

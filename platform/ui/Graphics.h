@@ -1,6 +1,8 @@
 // Colours, fonts and cursors as stored layouts name them.
 #pragma once
 
+#include "StoredEnum.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,7 @@ namespace telvane::ui {
 
 class LoadContext;
 struct LayoutValue;
+template <class Root> class PropertyTable;
 
 // 0x00BBGGRR, or a system colour: 0x80000000 | index.
 using TColor = std::int32_t;
@@ -40,7 +43,11 @@ Rgb ColorToRGB(TColor c);
 void SetSourceColor(cairo_t* cr, TColor c);
 TColor ParseColor(const LayoutValue& v, const LoadContext& ctx);
 
-enum TFontCharset : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, GB2312_CHARSET = 134 };
+TELVANE_STORED_ENUM_OF(TFontCharset, int, ANSI_CHARSET = 0, DEFAULT_CHARSET = 1,
+                       GB2312_CHARSET = 134)
+TELVANE_STORED_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
+// Text alignment (labels, status panels).
+TELVANE_STORED_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 
 struct TFont {
     std::string Name = "MS Sans Serif";
@@ -52,12 +59,11 @@ struct TFont {
     int PixelSize() const { return Height < 0 ? -Height : Height; }
     // A new description (caller frees) for drawing in this font.
     PangoFontDescription* NewDescription(double scale = 1.0) const;
-    // Sets "Font.<name>"; false when name is not a font property.
-    bool SetProperty(const std::string& name, const LayoutValue& v, const LoadContext& ctx);
+    // What "Font.<name>" sets.
+    static const PropertyTable<TFont>& Properties();
     bool operator==(const TFont&) const = default;
 };
 
-enum TCursor : int { crDefault = 0, crArrow = -2, crHandPoint = -21, crIBeam = -4 };
-TCursor ParseCursor(const LayoutValue& v, const LoadContext& ctx);
+TELVANE_STORED_ENUM_OF(TCursor, int, crDefault = 0, crArrow = -2, crHandPoint = -21, crIBeam = -4)
 
 } // namespace telvane::ui

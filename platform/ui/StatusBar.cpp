@@ -1,6 +1,5 @@
 #include "StatusBar.h"
 
-#include "Probe.h"
 #include "StatusArea.h"
 
 #include <algorithm>
@@ -209,65 +208,44 @@ void TStatusBar::ColorChanged() {
     gtk_widget_queue_draw(Widget());
 }
 
-bool TStatusBar::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Panels") {
-        if (v.kind != LayoutValue::Kind::Collection) ctx.Fail("collection of panels expected");
-        Panels.clear();
-        for (const auto& item : v.collection) {
-            auto panel = std::make_unique<TStatusPanel>(this);
-            for (const LayoutProperty& p : item) {
-                ctx.SetPosition(p.line, name + "." + p.name);
-                if (p.name == "Width")
-                    panel->Width = ctx.Int(p.value);
-                else if (p.name == "Text")
-                    panel->text_ = ctx.String(p.value);
-                else if (p.name == "Alignment")
-                    panel->Alignment = TAlignment(
-                        ctx.Enum(p.value, {"taLeftJustify", "taRightJustify", "taCenter"}));
-                else if (p.name == "Bevel")
-                    panel->Bevel =
-                        TStatusPanelBevel(ctx.Enum(p.value, {"pbNone", "pbLowered", "pbRaised"}));
-                else if (p.name == "Style")
-                    ctx.Enum(p.value, {"psText"});
-                else
-                    ctx.Fail("unknown property of a status panel");
-            }
-            Panels.push_back(std::move(panel));
-        }
-        tv_status_area_set_panel_count(TV_STATUS_AREA(Widget()), int(Panels.size()));
-        for (size_t i = 0; i < Panels.size(); ++i)
-            tv_status_area_set_panel_text(TV_STATUS_AREA(Widget()), int(i),
-                                          Panels[i]->Text().c_str());
-        gtk_widget_queue_draw(Widget());
-    } else if (name == "UseSystemFont") {
-        useSystemFont_ = ctx.Bool(v);
-        gtk_widget_queue_draw(Widget());
-    } else if (name == "SizeGrip")
-        sizeGrip_ = ctx.Bool(v);
-    else if (name == "SimplePanel")
-        simplePanel_ = ctx.Bool(v);
-    else
-        return TWinControl::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TStatusPanel>& TStatusPanel::Properties() {
+    using P = Property<TStatusPanel>;
+    static const PropertyTable<TStatusPanel> table{
+        P::Int("Width", &TStatusPanel::Width),
+        P::String("Text", &TStatusPanel::text_),
+        P::Enum<TAlignment>("Alignment", &TStatusPanel::Alignment),
+        P::Enum<TStatusPanelBevel>("Bevel", &TStatusPanel::Bevel),
+        P::Enum<TStatusPanelStyle>("Style", Ignore),
+    };
+    return table;
 }
 
-void TStatusBar::Describe(ProbeWriter& w) const {
-    TWinControl::Describe(w);
-    std::string panels = "[";
-    for (size_t i = 0; i < Panels.size(); ++i) {
-        ProbeWriter p;
-        auto [l, r] = PanelExtent(i);
-        p.Field("left", (long long)l);
-        p.Field("right", (long long)r);
-        p.Field("text", Panels[i]->Text());
-        p.Field("alignment", (long long)Panels[i]->Alignment);
-        p.Field("bevel", (long long)Panels[i]->Bevel);
-        panels += (i ? "," : "") + p.Take();
-    }
-    w.Raw("panels", panels + "]");
-    w.Field("sizeGrip", SizeGripShown());
-    w.Field("fontHeight", (long long)Font().Height);
-    w.Field("fontName", Font().Name);
+const PropertyTable<TComponent>& TStatusBar::Properties() {
+    using P = Property<TStatusBar>;
+    static const PropertyTable<TComponent> table(
+        TWinControl::Properties(),
+        {
+            P::Collection<TStatusPanel>(
+                "Panels", "panels", "a status panel",
+                [](TStatusBar& b) { return std::make_unique<TStatusPanel>(&b); },
+                [](TStatusBar& b, std::vector<std::unique_ptr<TStatusPanel>> panels) {
+                    b.Panels = std::move(panels);
+                    GtkWidget* w = b.Widget();
+                    tv_status_area_set_panel_count(TV_STATUS_AREA(w), int(b.Panels.size()));
+                    for (size_t i = 0; i < b.Panels.size(); ++i)
+                        tv_status_area_set_panel_text(TV_STATUS_AREA(w), int(i),
+                                                      b.Panels[i]->Text().c_str());
+                    gtk_widget_queue_draw(w);
+                }),
+            P::Bool("UseSystemFont",
+                    [](TStatusBar& b, bool v) {
+                        b.useSystemFont_ = v;
+                        gtk_widget_queue_draw(b.Widget());
+                    }),
+            P::Bool("SizeGrip", &TStatusBar::sizeGrip_),
+            P::Bool("SimplePanel", &TStatusBar::simplePanel_),
+        });
+    return table;
 }
 
 } // namespace telvane::ui

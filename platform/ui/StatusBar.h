@@ -9,8 +9,8 @@
 
 namespace telvane::ui {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+TELVANE_STORED_ENUM(TStatusPanelBevel, pbNone, pbLowered, pbRaised)
+TELVANE_STORED_ENUM(TStatusPanelStyle, psText)
 
 class TStatusBar;
 
@@ -23,6 +23,8 @@ public:
     int Width = 50;
     TAlignment Alignment = taLeftJustify;
     TStatusPanelBevel Bevel = pbLowered;
+    // What a stored panel item sets.
+    static const PropertyTable<TStatusPanel>& Properties();
 
 private:
     friend class TStatusBar;
@@ -37,17 +39,15 @@ private:
 // A bar of fixed-width panels with lowered bevels, the last reaching the right end, and a size
 // grip at the bottom-right corner of a sizeable window.
 class TStatusBar : public TWinControl {
-public:
+    TELVANE_COMPONENT(TStatusBar)
     explicit TStatusBar(TComponent* owner);
-    const char* ClassName() const override { return "TStatusBar"; }
 
     std::vector<std::unique_ptr<TStatusPanel>> Panels;
     // The panel's horizontal extent in the bar, [left, right).
     std::pair<int, int> PanelExtent(size_t index) const;
     bool SizeGripShown() const;
 
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
-    void Describe(ProbeWriter& w) const override;
+    static const PropertyTable<TComponent>& Properties();
 
 private:
     friend class TStatusPanel;

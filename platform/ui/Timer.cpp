@@ -48,18 +48,20 @@ gboolean TTimer::Tick(gpointer self) {
     return G_SOURCE_CONTINUE;
 }
 
-bool TTimer::SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) {
-    if (name == "Interval") {
-        std::int64_t i = ctx.Integer(v);
-        if (i < 0 || i > 0x7FFFFFFF) ctx.Fail("interval out of range");
-        SetInterval(unsigned(i));
-    } else if (name == "Enabled")
-        SetEnabled(ctx.Bool(v));
-    else if (name == "OnTimer")
-        SetOnTimer(ctx.HandlerOf<TNotifyEvent>(v));
-    else
-        return TComponent::SetProperty(name, v, ctx);
-    return true;
+const PropertyTable<TComponent>& TTimer::Properties() {
+    using P = Property<TTimer>;
+    static const PropertyTable<TComponent> table(
+        TComponent::Properties(),
+        {
+            P::Integer("Interval",
+                       [](TTimer& t, std::int64_t v, const LoadContext& ctx) {
+                           if (v < 0 || v > 0x7FFFFFFF) ctx.Fail("interval out of range");
+                           t.SetInterval(unsigned(v));
+                       }),
+            P::Bool("Enabled", &TTimer::SetEnabled),
+            P::Event<TNotifyEvent>("OnTimer", &TTimer::SetOnTimer),
+        });
+    return table;
 }
 
 } // namespace telvane::ui

@@ -8,10 +8,9 @@ namespace telvane::ui {
 
 // Calls OnTimer every Interval milliseconds on the GUI thread while enabled.
 class TTimer : public TComponent {
-public:
+    TELVANE_COMPONENT(TTimer)
     explicit TTimer(TComponent* owner) : TComponent(owner) {}
     ~TTimer() override;
-    const char* ClassName() const override { return "TTimer"; }
 
     unsigned Interval() const { return interval_; }
     void SetInterval(unsigned ms);
@@ -19,7 +18,7 @@ public:
     void SetEnabled(bool enabled);
     void SetOnTimer(TNotifyEvent handler);
 
-    bool SetProperty(const std::string& name, const LayoutValue& value, LoadContext& ctx) override;
+    static const PropertyTable<TComponent>& Properties();
 
 private:
     void UpdateTimer();

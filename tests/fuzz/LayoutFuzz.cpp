@@ -11,46 +11,41 @@ using namespace telvane::ui;
 
 namespace {
 
+TELVANE_STORED_ENUM(TFuzzKind, kA, kB)
+
 class TFuzzComponent : public TComponent {
-public:
+    TELVANE_COMPONENT(TFuzzComponent)
     using TComponent::TComponent;
-    const char* ClassName() const override { return "TFuzzComponent"; }
-    bool SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) override {
-        if (name == "Count")
-            ctx.Int(v);
-        else if (name == "Text")
-            ctx.String(v);
-        else if (name == "Flag")
-            ctx.Bool(v);
-        else if (name == "Kind")
-            ctx.Enum(v, {"kA", "kB"});
-        else if (name == "Items")
-            ctx.StringList(v);
-        else if (name == "Data")
-            ctx.Binary(v);
-        else if (name == "Set")
-            ctx.Set(v);
-        else if (name == "OnEvent")
-            ctx.HandlerOf<TNotifyEvent>(v);
-        else
-            return TComponent::SetProperty(name, v, ctx);
-        return true;
+    static const PropertyTable<TComponent>& Properties() {
+        using P = Property<TFuzzComponent>;
+        static const PropertyTable<TComponent> table(TComponent::Properties(),
+                                                     {
+                                                         P::Int("Count", Ignore),
+                                                         P::String("Text", Ignore),
+                                                         P::Bool("Flag", Ignore),
+                                                         P::Enum<TFuzzKind>("Kind", Ignore),
+                                                         P::Set<TFuzzKind>("Kinds", "kind", Ignore),
+                                                         P::StringList("Items", Ignore),
+                                                         P::Binary("Data", Ignore),
+                                                         P::Value("Set", &LoadContext::Set, Ignore),
+                                                         P::Event<TNotifyEvent>("OnEvent", Ignore),
+                                                     });
+        return table;
     }
 };
 
 class TFuzzRoot : public TFuzzComponent {
-public:
+    TELVANE_COMPONENT(TFuzzRoot)
     TFuzzRoot() : TFuzzComponent(nullptr) {
         RegisterHandler("Handler", TNotifyEvent([](TObject*) {}));
     }
-    const char* ClassName() const override { return "TFuzzRoot"; }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool registered = [] {
-        RegisterComponentClass<TFuzzComponent>("TFuzzComponent");
+        RegisterComponentClass<TFuzzComponent>();
         return true;
     }();
     (void)registered;

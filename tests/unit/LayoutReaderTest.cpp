@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <map>
+#include <memory>
 #include <string>
 
 using namespace telvane::ui;
@@ -212,18 +214,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LayoutNesting,
 
 // Components without a display, enough to see how a layout is applied.
 class TTestChild : public TComponent {
-public:
+    TELVANE_COMPONENT(TTestChild)
     using TComponent::TComponent;
-    const char* ClassName() const override { return "TTestChild"; }
-    bool SetProperty(const std::string& name, const LayoutValue& v, LoadContext& ctx) override {
-        if (name == "Count")
-            Count = ctx.Int(v);
-        else if (name == "OnPing")
-            OnPing = ctx.HandlerOf<TNotifyEvent>(v);
-        else
-            return TComponent::SetProperty(name, v, ctx);
-        log.push_back(Name() + "." + name);
-        return true;
+    static const PropertyTable<TComponent>& Properties() {
+        using P = Property<TTestChild>;
+        static const PropertyTable<TComponent> table(
+            TComponent::Properties(),
+            {
+                P::Int("Count",
+                       [](TTestChild& c, int v) {
+                           c.Count = v;
+                           log.push_back(c.Name() + ".Count");
+                       }),
+                P::Event<TNotifyEvent>("OnPing",
+                                       [](TTestChild& c, const TNotifyEvent& e) {
+                                           c.OnPing = e;
+                                           log.push_back(c.Name() + ".OnPing");
+                                       }),
+            });
+        return table;
     }
     void SetParentComponent(TComponent* p) override { parent = p; }
     void Loaded() override {
@@ -236,20 +245,63 @@ public:
     static inline std::vector<std::string> log, loadedOrder;
 };
 
+TELVANE_STORED_ENUM(TTestKind, kA, kB, kC)
+
+// A part of a component set through "Part.<name>", and a collection item.
+struct TTestPart {
+    int Size = 0;
+    std::string Label = "default";
+    static const PropertyTable<TTestPart>& Properties() {
+        using P = Property<TTestPart>;
+        static const PropertyTable<TTestPart> table{
+            P::Int("Size", &TTestPart::Size),
+            P::String("Label", &TTestPart::Label),
+        };
+        return table;
+    }
+};
+
 class TTestForm : public TTestChild {
-public:
+    TELVANE_COMPONENT(TTestForm)
     explicit TTestForm() : TTestChild(nullptr) {
         RegisterHandler("Ping", TNotifyEvent([this](TObject*) { ++pings; }));
         RegisterHandler("Query", TCloseQueryEvent([](TObject*, bool&) {}));
     }
-    const char* ClassName() const override { return "TTestForm"; }
+    static const PropertyTable<TComponent>& Properties() {
+        using P = Property<TTestForm>;
+        static const PropertyTable<TComponent> table(
+            TTestChild::Properties(),
+            {
+                // Takes over the base's Tag.
+                P::Int("Tag", &TTestForm::formTag),
+                P::Enum<TTestKind>("Kind", &TTestForm::kind),
+                P::Set<TTestKind>("Kinds", "test kind", &TTestForm::kinds),
+                P::Bool("Flag", &TTestForm::flag),
+                P::Nested("Part.", TTestPart::Properties(), &TTestForm::part, &TTestForm::part),
+                P::Under("Extra.",
+                         [](TTestForm& f, std::string_view rest, const LayoutValue& v) {
+                             f.extra[std::string(rest)] = v.text;
+                         }),
+                P::Collection<TTestPart>(
+                    "Items", "items", "a test item",
+                    [](TTestForm&) { return std::make_unique<TTestPart>(); }, &TTestForm::items),
+            });
+        return table;
+    }
     int pings = 0;
+    int formTag = 0;
+    TTestKind kind = kA;
+    std::vector<TTestKind> kinds;
+    bool flag = false;
+    TTestPart part;
+    std::map<std::string, std::string> extra;
+    std::vector<std::unique_ptr<TTestPart>> items;
 };
 
 class LayoutApply : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterComponentClass<TTestChild>("TTestChild");
+        RegisterComponentClass<TTestChild>();
         TTestChild::log.clear();
         TTestChild::loadedOrder.clear();
     }
@@ -277,6 +329,48 @@ TEST_F(LayoutApply, CreatesInStoredOrderThenTellsAllLoaded) {
     auto* a = static_cast<TTestChild*>(form.FindComponent("A"));
     a->OnPing(a);
     EXPECT_EQ(form.pings, 1);
+}
+
+TEST_F(LayoutApply, LooksANameUpInTheClassThenUpItsBases) {
+    TTestForm form;
+    LoadLayoutText(&form,
+                   "object F: TTestForm\n Count = 4\n Tag = 5\n Kind = kB\n Kinds = [kC, kA]\n"
+                   " Flag = True\n Part.Size = 3\n Extra.Any.Thing = 'x'\n"
+                   " Items = <\n  item\n   Size = 1\n  end\n  item\n   Label = 'two'\n  end>\n"
+                   " object A: TTestChild\n  Tag = 6\n end\nend\n",
+                   "ok.layout");
+    EXPECT_EQ(form.Count, 4);   // the base class's entry
+    EXPECT_EQ(form.formTag, 5); // the class's own entry, not TComponent's
+    EXPECT_EQ(form.Tag, 0);
+    EXPECT_EQ(form.FindComponent("A")->Tag, 6); // TComponent's, two classes up
+    EXPECT_EQ(form.kind, kB);
+    EXPECT_EQ(form.kinds, (std::vector<TTestKind>{kC, kA}));
+    EXPECT_TRUE(form.flag);
+    EXPECT_EQ(form.part.Size, 3); // one part property, the others kept
+    EXPECT_EQ(form.part.Label, "default");
+    EXPECT_EQ(form.extra, (std::map<std::string, std::string>{{"Any.Thing", "x"}}));
+    ASSERT_EQ(form.items.size(), 2u);
+    EXPECT_EQ(form.items[0]->Size, 1);
+    EXPECT_EQ(form.items[0]->Label, "default");
+    EXPECT_EQ(form.items[1]->Label, "two");
+}
+
+// Members with values given and without, as the language counts them.
+TELVANE_STORED_ENUM_OF(TTestValued, int, tvLow = -2, tvNext, tvHex = 0x10, tvAfter, tvZero = 0)
+
+TEST(StoredEnum, NamesAndValuesComeFromTheOneList) {
+    const std::vector<std::pair<std::string_view, int>> expected = {
+        {"tvLow", -2}, {"tvNext", -1}, {"tvHex", 16}, {"tvAfter", 17}, {"tvZero", 0}};
+    ASSERT_EQ(StoredNames<TTestValued>.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(StoredNames<TTestValued>[i].name, expected[i].first);
+        EXPECT_EQ(int(StoredNames<TTestValued>[i].value), expected[i].second);
+        EXPECT_EQ(StoredValue<TTestValued>(expected[i].first), StoredNames<TTestValued>[i].value);
+    }
+    EXPECT_EQ(int(tvAfter), 17); // the enum itself agrees
+    EXPECT_EQ(StoredNameOf(tvHex), "tvHex");
+    EXPECT_EQ(StoredValue<TTestValued>("tvlow"), std::nullopt);
+    EXPECT_EQ(StoredNameOf(TTestValued(5)), "");
 }
 
 struct ApplyCase {
@@ -315,6 +409,30 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"object F: TTestForm\n object A: TTestChild\n  OnPing = Query\n end\nend\n", 3,
                   "OnPing", "of the right kind"},
         ApplyCase{"object F: TOther\nend\n", 1, "", "not a TTestForm"},
+        // The tables' conversions and lookups.
+        ApplyCase{"object F: TTestForm\n Colour = 1\nend\n", 2, "Colour",
+                  "unknown property of TTestForm"},
+        ApplyCase{"object F: TTestForm\n object A: TTestChild\n  Tag = 'x'\n end\nend\n", 3, "Tag",
+                  "integer expected"},
+        ApplyCase{"object F: TTestForm\n Flag = 1\nend\n", 2, "Flag", "True or False expected"},
+        ApplyCase{"object F: TTestForm\n Kind = kD\nend\n", 2, "Kind", "unknown value 'kD'"},
+        ApplyCase{"object F: TTestForm\n Kind = 'kA'\nend\n", 2, "Kind", "identifier expected"},
+        ApplyCase{"object F: TTestForm\n Kinds = [kA, kZ]\nend\n", 2, "Kinds",
+                  "unknown test kind 'kZ'"},
+        ApplyCase{"object F: TTestForm\n Kinds = kA\nend\n", 2, "Kinds", "set expected"},
+        ApplyCase{"object F: TTestForm\n Part.Size = 'big'\nend\n", 2, "Part.Size",
+                  "integer expected"},
+        ApplyCase{"object F: TTestForm\n Part.Colour = 1\nend\n", 2, "Part.Colour",
+                  "unknown property of TTestForm"},
+        ApplyCase{"object F: TTestForm\n Part = 1\nend\n", 2, "Part",
+                  "unknown property of TTestForm"},
+        ApplyCase{"object F: TTestForm\n Items = 1\nend\n", 2, "Items",
+                  "collection of items expected"},
+        ApplyCase{
+            "object F: TTestForm\n Items = <\n  item\n   Size = 1\n   Colour = 2\n  end>\nend\n", 5,
+            "Items.Colour", "unknown property of a test item"},
+        ApplyCase{"object F: TTestForm\n Items = <\n  item\n   Size = True\n  end>\nend\n", 4,
+                  "Items.Size", "integer expected"},
         ApplyCase{
             "object F: TTestForm\n object A: TTestChild\n end\n object A: TTestChild\n end\nend\n",
             4, "", "exists already"}));

@@ -2,6 +2,7 @@
 // (Showing the older-skin message and skinning windows need a display: tests/gui.)
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinManager.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/LayoutReader.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 class TTestRoot : public ui::TComponent {
-public:
+    TELVANE_COMPONENT(TTestRoot)
     TTestRoot() : TComponent(nullptr) {}
-    const char* ClassName() const override { return "TTestRoot"; }
 };
 
 Bytes ReadFile(const std::string& path) {
@@ -46,7 +46,7 @@ Bytes StoredSkin() {
 
 class SkinDataTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ui::RegisterComponentClass<TSkinData>("TSkinData"); }
+    static void SetUpTestSuite() { ui::RegisterComponentClass<TSkinData>(); }
 
     // Loads `body` (the settings of one TSkinData) and returns it.
     TSkinData* Load(const std::string& body) {
@@ -57,6 +57,9 @@ protected:
         return dynamic_cast<TSkinData*>(root_->FindComponent("Skin"));
     }
 
+    // The skin manager is the application's.
+    std::unique_ptr<ui::TApplication> app_ =
+        std::make_unique<ui::TApplication>("example.kestrune.TelvaneTest", "telvane-test");
     std::unique_ptr<TTestRoot> root_;
 };
 
@@ -188,10 +191,25 @@ TEST_F(SkinDataTest, WritesToStatusAndVersionAreIgnored) {
 }
 
 TEST_F(SkinDataTest, UnknownMembersAreLayoutErrors) {
-    EXPECT_THROW(Load("    SkinControls = [xcMainMenu, xcNothing]\n"), ui::LayoutError);
-    EXPECT_THROW(Load("    Options = [xoNothing]\n"), ui::LayoutError);
-    EXPECT_THROW(Load("    SkinFormtype = sfEverything\n"), ui::LayoutError);
-    EXPECT_THROW(Load("    SkinStream = 'text'\n"), ui::LayoutError);
+    // xcCount counts the members; it is not one.
+    const std::pair<const char*, const char*> cases[] = {
+        {"    SkinControls = [xcMainMenu, xcNothing]\n", "unknown skin control type 'xcNothing'"},
+        {"    SkinControls = [xcCount]\n", "unknown skin control type 'xcCount'"},
+        {"    Options = [xoNothing]\n", "unknown skin option 'xoNothing'"},
+        {"    SkinFormtype = sfEverything\n", "unknown value 'sfEverything'"},
+        {"    SkinStream = 'text'\n", "binary value expected"},
+        {"    Colour = 1\n", "unknown property of TSkinData"},
+    };
+    for (const auto& [body, message] : cases) {
+        SCOPED_TRACE(body);
+        try {
+            Load(body);
+            ADD_FAILURE() << "no error";
+        } catch (const ui::LayoutError& e) {
+            EXPECT_EQ(e.line(), 3);
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(SkinDataTest, SkinFileReplacesTheSkinOnlyWhenItReads) {
