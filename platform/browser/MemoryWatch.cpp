@@ -51,6 +51,18 @@ bool Read(const char* path, std::string& out) {
     }
 }
 
+// A /proc file kept open, read again from its start (the kernel makes its text anew then).
+bool ReadAgain(int fd, std::string& out) {
+    char buf[4096];
+    out.clear();
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, off_t(out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        out.append(buf, size_t(n));
+    }
+}
+
 std::string ProcPath(pid_t pid, const char* file) {
     return "/proc/" + std::to_string(pid) + "/" + file;
 }
@@ -96,6 +108,18 @@ MemoryWatch::MemoryWatch(unsigned limitMB) : backstopKB_(BackstopKB(limitMB)) {
 
 MemoryWatch::~MemoryWatch() {
     if (source_) g_source_remove(source_);
+    Track({});
+    if (childrenFd_ >= 0) close(childrenFd_);
+}
+
+void MemoryWatch::Track(std::vector<pid_t> webProcesses) {
+    for (int fd : statusFds_)
+        if (fd >= 0) close(fd);
+    statusFds_.clear();
+    webProcesses_ = std::move(webProcesses);
+    lastKB_.assign(webProcesses_.size(), 0);
+    for (pid_t pid : webProcesses_)
+        statusFds_.push_back(open(ProcPath(pid, "status").c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 // Installs the next poll's source; the one that called it, if any, returns G_SOURCE_REMOVE.
@@ -107,9 +131,11 @@ void MemoryWatch::Schedule(bool fast) {
 
 // Whether pid is still a web process below the backstop (ended if it is not). Its anonymous
 // memory in kb; false when it is gone.
-bool MemoryWatch::Check(pid_t pid, std::uint64_t& kb) {
+bool MemoryWatch::Check(pid_t pid, int statusFd, std::uint64_t& kb) {
     std::string status;
-    if (!Read(ProcPath(pid, "status").c_str(), status)) return false;
+    // A process that has ended reads as an error through its old descriptor, even when its
+    // number has been given to another.
+    if (statusFd < 0 || !ReadAgain(statusFd, status)) return false;
     std::optional<std::uint64_t> anon = AnonymousMemoryKB(status);
     kb = anon.value_or(0);
     if (!anon || *anon <= backstopKB_) return true;
@@ -128,7 +154,12 @@ bool MemoryWatch::Poll() {
     // The tree is walked again only when this process's children changed (a web process and its
     // sandbox started or ended) or one of the known web processes went.
     std::string children;
-    ReadChildren(getpid(), children);
+    if (childrenFd_ < 0) {
+        std::string id = std::to_string(getpid());
+        childrenFd_ =
+            open(("/proc/" + id + "/task/" + id + "/children").c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (childrenFd_ >= 0) ReadAgain(childrenFd_, children);
     gint64 now = g_get_monotonic_time();
     if (children != children_) {
         children_ = children;
@@ -136,19 +167,20 @@ bool MemoryWatch::Poll() {
     }
     if (now < walkUntil_) {
         std::vector<pid_t> found = WebProcesses(children);
-        if (found != webProcesses_) {
-            webProcesses_ = std::move(found);
-            lastKB_.assign(webProcesses_.size(), 0);
-        }
+        if (found != webProcesses_) Track(std::move(found));
     }
     bool allThere = true, moving = false;
     for (size_t i = 0; i < webProcesses_.size(); ++i) {
         std::uint64_t kb = 0;
-        allThere = Check(webProcesses_[i], kb) && allThere;
+        allThere = Check(webProcesses_[i], statusFds_[i], kb) && allThere;
         moving = moving || kb > lastKB_[i] + kGrowingKB || kb > backstopKB_ / 4 * 3;
         lastKB_[i] = kb;
     }
-    if (!allThere) walkUntil_ = now + kSettleUs;
+    if (!allThere) {
+        walkUntil_ = now + kSettleUs;
+        // Opened again at the next walk, also when a new web process has taken an old number.
+        Track({});
+    }
     if (moving == fast_) return true;
     Schedule(moving);
     return false;

@@ -34,7 +34,9 @@ private:
     static gboolean PollThunk(gpointer self);
     bool Poll();
     void Schedule(bool fast);
-    bool Check(pid_t pid, std::uint64_t& kb);
+    bool Check(pid_t pid, int statusFd, std::uint64_t& kb);
+    // Follows these web processes from now on, each through its status file kept open.
+    void Track(std::vector<pid_t> webProcesses);
 
     std::uint64_t backstopKB_ = 0;
     gint64 lastEndedAt_ = 0;
@@ -45,6 +47,11 @@ private:
     gint64 walkUntil_ = 0;
     std::vector<pid_t> webProcesses_;
     std::vector<std::uint64_t> lastKB_; // by webProcesses_' index
+    // Kept open, so that a look reads two files without looking their paths up: this process's
+    // children, and each web process's status (by webProcesses_' index; -1 when it would not
+    // open).
+    int childrenFd_ = -1;
+    std::vector<int> statusFds_;
     bool fast_ = false;
 };
 

@@ -10,9 +10,23 @@ namespace telvane::ui {
 namespace {
 
 void AppendNumber(std::string& out, int value, int minDigits) {
+    if (value < 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", minDigits, value);
+        out += buf;
+        return;
+    }
+    // The clock formats six numbers a second: digits by hand, not through printf's parser.
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", minDigits, value);
-    out += buf;
+    int n = 0;
+    do {
+        buf[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < minDigits && n < int(sizeof buf))
+        buf[n++] = '0';
+    while (n > 0)
+        out += buf[--n];
 }
 
 int RunLength(std::string_view p, size_t i) {
@@ -28,6 +42,7 @@ int RunLength(std::string_view p, size_t i) {
 std::string FormatDateTime(std::string_view p, const DateTimeParts& t,
                            const FormatSettings& settings) {
     std::string out;
+    out.reserve(p.size() + 8);
     // An m after an hour field, with no other letter field between, means minutes.
     bool lastWasHour = false;
     size_t i = 0;

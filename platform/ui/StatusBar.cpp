@@ -2,6 +2,7 @@
 
 #include "StatusArea.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace telvane::ui {
@@ -16,6 +17,7 @@ constexpr int kGripSize = 12;
 void TStatusPanel::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    changing_ = true;
     if (bar_) bar_->InvalidatePanel(this);
 }
 
@@ -61,6 +63,21 @@ void TStatusBar::InvalidatePanel(const TStatusPanel* panel) {
         if (Panels[i].get() != panel) continue;
         tv_status_area_set_panel_text(TV_STATUS_AREA(Widget()), int(i), panel->Text().c_str());
         auto [l, r] = PanelExtent(i);
+        if (r <= l) return;
+        // A left-justified text that keeps its glyphs up to some point redraws from there on:
+        // the clock's seconds, not the whole panel.
+        ComposedLine next;
+        TStatusPanel& p = *Panels[i];
+        if (layout_ && p.Alignment == taLeftJustify && glyphs_.Compose(Layout(), p.Text(), next)) {
+            auto [from, to] = glyphs_.ChangedSpan(p.composed_, next);
+            p.composed_ = std::move(next);
+            if (from >= to) return;
+            // A pixel more each side for the edges' antialiasing.
+            int origin = l + kTextIndent;
+            l = std::max(l, origin + PANGO_PIXELS_FLOOR(from) - 1);
+            r = std::min(r, origin + PANGO_PIXELS_CEIL(to) + 1);
+        } else
+            p.composed_ = ComposedLine{};
         if (r > l)
             gtk_widget_queue_draw_area(Widget(), l, 0, r - l,
                                        gtk_widget_get_allocated_height(Widget()));
@@ -72,12 +89,7 @@ gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
     int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     SetSourceColor(cr, Color());
     cairo_paint(cr);
-    PangoLayout* layout = gtk_widget_create_pango_layout(w, nullptr);
-    if (!useSystemFont_) {
-        PangoFontDescription* fd = Font().NewDescription();
-        pango_layout_set_font_description(layout, fd);
-        pango_font_description_free(fd);
-    }
+    PangoLayout* layout = Layout();
     cairo_set_line_width(cr, 1.0);
     GdkRectangle clip;
     bool haveClip = gdk_cairo_get_clip_rectangle(cr, &clip);
@@ -102,9 +114,18 @@ gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
             cairo_stroke(cr);
         }
         if (p.Text().empty()) continue;
-        pango_layout_set_text(layout, p.Text().c_str(), -1);
+        ComposedLine line;
+        bool composed = p.changing_ && glyphs_.Compose(layout, p.Text(), line);
         int tw = 0, th = 0;
-        pango_layout_get_pixel_size(layout, &tw, &th);
+        if (composed) {
+            PangoRectangle size{0, 0, line.width, line.height};
+            pango_extents_to_pixels(&size, nullptr);
+            tw = size.width;
+            th = size.height;
+        } else {
+            pango_layout_set_text(layout, p.Text().c_str(), -1);
+            pango_layout_get_pixel_size(layout, &tw, &th);
+        }
         int tx = l + kTextIndent;
         if (p.Alignment == taCenter)
             tx = l + (pw - tw) / 2;
@@ -115,10 +136,12 @@ gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
         cairo_clip(cr);
         SetSourceColor(cr, useSystemFont_ ? clBtnText : Font().Color);
         cairo_move_to(cr, tx, kPanelTop + (height - kPanelTop - th) / 2);
-        pango_cairo_show_layout(cr, layout);
+        if (composed)
+            GlyphCache::Draw(cr, line);
+        else
+            pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
     }
-    g_object_unref(layout);
     if (SizeGripShown()) {
         // Three pairs of diagonal ridges, as size grips are drawn.
         for (int k = 0; k < 3; ++k) {
@@ -162,6 +185,20 @@ void TStatusBar::OnHierarchyChanged(GtkWidget* w, GtkWidget*) {
         toplevelHandler_ =
             signals_.Connect<&TStatusBar::OnToplevelState>(top, "window-state-event", this, true);
     }
+}
+
+PangoLayout* TStatusBar::Layout() {
+    if (layout_ && layoutSystemFont_ == useSystemFont_ && (useSystemFont_ || layoutFont_ == Font()))
+        return layout_.get();
+    layout_.reset(gtk_widget_create_pango_layout(Widget(), nullptr));
+    if (!useSystemFont_) {
+        PangoFontDescription* fd = Font().NewDescription();
+        pango_layout_set_font_description(layout_.get(), fd);
+        pango_font_description_free(fd);
+    }
+    layoutFont_ = Font();
+    layoutSystemFont_ = useSystemFont_;
+    return layout_.get();
 }
 
 void TStatusBar::FontChanged() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Control.h"
+#include "GObjectPtr.h"
+#include "GlyphCache.h"
 
 #include <memory>
 #include <vector>
@@ -28,6 +30,10 @@ private:
     friend class TStatusBar;
     TStatusBar* bar_;
     std::string text_;
+    // Set once the text has changed after loading (the clock): drawn from the bar's glyphs.
+    bool changing_ = false;
+    // The text as last composed, to redraw only what differs from it.
+    ComposedLine composed_;
 };
 
 // A bar of fixed-width panels with lowered bevels, the last reaching the right end, and a size
@@ -52,6 +58,12 @@ private:
     void OnHierarchyChanged(GtkWidget*, GtkWidget*);
     void FontChanged() override;
     void ColorChanged() override;
+    // The bar's layout, in its font; made again when the font changed.
+    PangoLayout* Layout();
+    GObjectPtr<PangoLayout> layout_;
+    TFont layoutFont_;
+    bool layoutSystemFont_ = true;
+    GlyphCache glyphs_;
     bool sizeGrip_ = true;
     bool useSystemFont_ = true;
     bool simplePanel_ = false;

@@ -44,6 +44,9 @@ TEST(DateTimeFormat, MonthOrMinuteByTheNearestLetterField) {
     EXPECT_EQ(FormatDateTime("hh d mm", t), "17 9 04");
     EXPECT_EQ(FormatDateTime("yy/mm/dd", t), "21-04-09");
     EXPECT_EQ(FormatDateTime("ss.zzz", {2021, 4, 9, 17, 42, 3, 7}), "03.007");
+    // Padded to the field's width, and never cut to it.
+    EXPECT_EQ(FormatDateTime("yyyy zzz d", {987, 1, 10, 0, 0, 0, 45}), "0987 045 10");
+    EXPECT_EQ(FormatDateTime("yyyy z", {12345, 1, 1, 0, 0, 0, 0}), "12345 0");
 }
 
 } // namespace
