@@ -107,6 +107,19 @@ def near(a, b, tolerance=10):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def settled(session, wid, test, message):
+    """The window's geometry once it passes the test and two reads in a row agree: a move or
+    resize that the window manager is still applying gives a place or size on its way, and a
+    drag started from there misses the border."""
+    last = [None]
+
+    def check():
+        g = session.geometry(wid)
+        done = test(g) and g == last[0]
+        last[0] = g
+        return g if done else None
+    return wait_until(check, 10, interval=0.2, message=message)
+
 class SkinTest(unittest.TestCase):
     """One program under openbox, shared by the tests of a class, which run in name order."""
 
@@ -292,17 +305,16 @@ class SkinnedWindows(SkinTest):
                                   message="restored by a double-click")
         self.app.wait_for(lambda st: [b["kind"] for b in skinned(st, "Form_Main")["captionButtons"]]
                           == ["close", "maximize", "minimize"], message="the maximise button back")
-        wait_until(lambda: self.session.geometry(self.main_wid)[2] < 1280, 10, message="smaller")
+        x0, y0, w0, h0 = settled(self.session, self.main_wid, lambda g: g[2] < 1280, "smaller")
         self.assertEqual(self.session.frame_extents(self.main_wid), (0, 0, 0, 0))
         # Dragging the title bar moves the window.
-        x0, y0, w0, h0 = self.session.geometry(self.main_wid)
         self.session.xdotool("mousemove", "--sync", x0 + 300, y0 + top // 2)
         self.session.xdotool("mousedown", 1)
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x0 + 300 - 10 * step, y0 + top // 2 + 8 * step)
         self.session.xdotool("mouseup", 1)
-        moved = wait_until(lambda: (lambda g: g if (g[0], g[1]) != (x0, y0) else None)(
-            self.session.geometry(self.main_wid)), 10, message="the window moved")
+        moved = settled(self.session, self.main_wid, lambda g: (g[0], g[1]) != (x0, y0),
+                        "the window moved")
         self.assertEqual((moved[2], moved[3]), (w0, h0))
         # Dragging the right border makes it wider; the minimum size still holds.
         x1, y1, w1, h1 = moved
@@ -311,8 +323,7 @@ class SkinnedWindows(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x1 + w1 - 1 + 8 * step, y1 + h1 // 2)
         self.session.xdotool("mouseup", 1)
-        wider = wait_until(lambda: (lambda g: g if g[2] > w1 else None)(
-            self.session.geometry(self.main_wid)), 10, message="the window wider")
+        wider = settled(self.session, self.main_wid, lambda g: g[2] > w1, "the window wider")
         self.assertEqual(wider[3], h1)
         self.shot("main-restored")
         # A double-click maximises it again.
@@ -340,6 +351,7 @@ def secret(request):
         return Response("<title>Inside</title><p>Welcome</p>")
     return Response("<title>Locked</title>", status=401,
                     headers={"WWW-Authenticate": 'Basic realm="reports"'})
+
 
 
 POPUP = "<title>Report window</title><p>A window the page opened.</p>"
@@ -385,18 +397,6 @@ class SkinnedDialogs(SkinTest):
                     pass
         wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
                    message="the test's windows closed")
-
-    def settled(self, wid, test, message):
-        """The window's geometry once it passes the test and two reads in a row agree: a resize
-        the window manager is still applying gives a size on its way, not the final one."""
-        last = [None]
-
-        def check():
-            g = self.session.geometry(wid)
-            done = test(g) and g == last[0]
-            last[0] = g
-            return g if done else None
-        return wait_until(check, 10, interval=0.2, message=message)
 
     def adopted(self, title):
         """The probe's account of the skinned window with this caption, once framed."""
@@ -511,7 +511,7 @@ class SkinnedDialogs(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x0 + 100 - 8 * step, y0 + 10 + 6 * step)
         self.session.xdotool("mouseup", 1)
-        x, y, _, _ = self.settled(wid, lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30),
+        x, y, _, _ = settled(self.session, wid, lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30),
                                   "the print dialog moved")
         # Wider by the right border of the skin's frame...
         self.session.xdotool("mousemove", "--sync", x + w - 1, y + h // 2)
@@ -519,7 +519,7 @@ class SkinnedDialogs(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", x + w - 1 + 10 * step, y + h // 2)
         self.session.xdotool("mouseup", 1)
-        wider = self.settled(wid, lambda g: g[2] > w, "the print dialog wider")
+        wider = settled(self.session, wid, lambda g: g[2] > w, "the print dialog wider")
         self.assertEqual(wider[3], h)
         # ...and never narrower than its content allows.
         self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1, y + h // 2)
@@ -527,7 +527,7 @@ class SkinnedDialogs(SkinTest):
         for step in range(1, 6):
             self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 120 * step, y + h // 2)
         self.session.xdotool("mouseup", 1)
-        narrow = self.settled(wid, lambda g: g[2] < wider[2], "the print dialog narrower")
+        narrow = settled(self.session, wid, lambda g: g[2] < wider[2], "the print dialog narrower")
         self.assertGreaterEqual(narrow[2], w - 60, "its minimum width holds")
         self.session.key("Escape")
         gone(self.session, wid)
