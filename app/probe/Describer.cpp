@@ -154,6 +154,7 @@ void PageDialogList(JsonWriter& w) {
             apply && gtk_widget_get_mapped(apply)) {
             w.Key("applyButton").BeginObject();
             Place(w, apply);
+            w.Field("sensitive", gtk_widget_is_sensitive(apply) != FALSE);
             w.End();
         }
         w.Key("stop");

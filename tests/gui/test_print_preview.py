@@ -84,10 +84,23 @@ class PrintPreview(unittest.TestCase):
         s.key("Down")
         return wid
 
+    def preview_button_ready(self):
+        return [d for d in pane(self.app)["pageDialogs"]
+                if d["active"] and d.get("applyButton", {}).get("sensitive")]
+
     def preview(self, done=("shown", "failed")):
         # A key sent while a slow build is still giving the dialog its focus can be lost: press
-        # again while no preview has started.
+        # again while no preview has started. GTK's Preview button takes keys only once a
+        # printer is chosen, and the printer list fills in after the dialog shows: a Down sent
+        # before it had a printer chose none, so choose again.
         for _ in range(3):
+            try:
+                wait_until(self.preview_button_ready, 5, interval=0.2,
+                           message="the Preview button ready")
+            except Timeout:
+                self.session.key("Down")
+                wait_until(self.preview_button_ready, 5, interval=0.2,
+                           message="the Preview button ready after a printer was chosen")
             self.session.key("alt+v")
             try:
                 wait_until(lambda: pane(self.app)["printPreviews"], 5, interval=0.2,
