@@ -46,6 +46,11 @@ public:
     static constexpr std::pair<int, int> kWhole = {G_MININT / 2, G_MAXINT / 2};
 
     unsigned Generation() const { return generation_; }
+    // Whether a line this cache composed still draws as `layout` would now: same generation,
+    // same context and font.
+    bool Holds(PangoLayout* layout, const ComposedLine& line) const {
+        return line.generation != 0 && line.generation == generation_ && Matches(layout);
+    }
 
 private:
     bool Matches(PangoLayout* layout) const;

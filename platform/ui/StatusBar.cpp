@@ -18,7 +18,10 @@ void TStatusPanel::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
     changing_ = true;
-    if (bar_) bar_->InvalidatePanel(this);
+    if (bar_)
+        bar_->InvalidatePanel(this);
+    else
+        composed_ = ComposedLine{};
 }
 
 TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {
@@ -63,11 +66,14 @@ void TStatusBar::InvalidatePanel(const TStatusPanel* panel) {
         if (Panels[i].get() != panel) continue;
         tv_status_area_set_panel_text(TV_STATUS_AREA(Widget()), int(i), panel->Text().c_str());
         auto [l, r] = PanelExtent(i);
-        if (r <= l) return;
+        TStatusPanel& p = *Panels[i];
+        if (r <= l) {
+            p.composed_ = ComposedLine{};
+            return;
+        }
         // A left-justified text that keeps its glyphs up to some point redraws from there on:
         // the clock's seconds, not the whole panel.
         ComposedLine next;
-        TStatusPanel& p = *Panels[i];
         if (layout_ && p.Alignment == taLeftJustify && glyphs_.Compose(Layout(), p.Text(), next)) {
             auto [from, to] = glyphs_.ChangedSpan(p.composed_, next);
             p.composed_ = std::move(next);
@@ -114,11 +120,18 @@ gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
             cairo_stroke(cr);
         }
         if (p.Text().empty()) continue;
+        // A changing text was composed as it was set, unless the font has changed since.
         ComposedLine line;
-        bool composed = p.changing_ && glyphs_.Compose(layout, p.Text(), line);
+        const ComposedLine* composed = nullptr;
+        if (p.changing_) {
+            if (glyphs_.Holds(layout, p.composed_))
+                composed = &p.composed_;
+            else if (glyphs_.Compose(layout, p.Text(), line))
+                composed = &line;
+        }
         int tw = 0, th = 0;
         if (composed) {
-            PangoRectangle size{0, 0, line.width, line.height};
+            PangoRectangle size{0, 0, composed->width, composed->height};
             pango_extents_to_pixels(&size, nullptr);
             tw = size.width;
             th = size.height;
@@ -137,7 +150,7 @@ gboolean TStatusBar::OnDraw(GtkWidget* w, cairo_t* cr) {
         SetSourceColor(cr, useSystemFont_ ? clBtnText : Font().Color);
         cairo_move_to(cr, tx, kPanelTop + (height - kPanelTop - th) / 2);
         if (composed)
-            GlyphCache::Draw(cr, line);
+            GlyphCache::Draw(cr, *composed);
         else
             pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
