@@ -1,12 +1,12 @@
 #include "PrintPreview.h"
 
 #include "BrowserSession.h"
+#include "PdfLibrary.h"
 
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
 #include <glib/gstdio.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -343,10 +343,11 @@ void PrintPreview::OnFinished(WebKitPrintOperation*) {
         gchar* data = nullptr;
         gsize size = 0;
         GError* error = nullptr;
-        if (g_file_get_contents(file_.c_str(), &data, &size, &error)) {
+        pdfLib_ = PdfLibrary::Open(failure_);
+        if (pdfLib_ && g_file_get_contents(file_.c_str(), &data, &size, &error)) {
             pdf_ = g_bytes_new_take(data, size);
-            doc_ = poppler_document_new_from_bytes(pdf_, nullptr, &error);
-            if (doc_) pages_ = poppler_document_get_n_pages(doc_);
+            doc_ = pdfLib_->documentNewFromBytes(pdf_, nullptr, &error);
+            if (doc_) pages_ = pdfLib_->documentGetNPages(doc_);
         }
         if (error) failure_ = error->message;
         g_clear_error(&error);
@@ -388,9 +389,9 @@ void PrintPreview::ShowPages() {
 bool PrintPreview::PageSize(int page, double& width, double& height) const {
     width = height = 0;
     if (!doc_ || page < 0 || page >= pages_) return false;
-    PopplerPage* p = poppler_document_get_page(doc_, page);
+    PopplerPage* p = pdfLib_->documentGetPage(doc_, page);
     if (!p) return false;
-    poppler_page_get_size(p, &width, &height);
+    pdfLib_->pageGetSize(p, &width, &height);
     g_object_unref(p);
     return width > 0 && height > 0;
 }
@@ -464,8 +465,8 @@ cairo_surface_t* PrintPreview::Rendered(int page) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, scale_, scale_);
-    PopplerPage* p = poppler_document_get_page(doc_, page);
-    poppler_page_render_for_printing(p, cr);
+    PopplerPage* p = pdfLib_->documentGetPage(doc_, page);
+    pdfLib_->pageRenderForPrinting(p, cr);
     g_object_unref(p);
     cairo_destroy(cr);
     lastRenderMs_ = double(g_get_monotonic_time() - t0) / 1000.0;

@@ -28,6 +28,7 @@ class Describer;
 }
 
 namespace telvane::browser {
+struct PdfLibrary;
 
 class PrintPreview {
 public:
@@ -97,6 +98,7 @@ private:
     std::string dir_, file_;             // the private temporary folder and its PDF
     std::string madeDir_;                // the folder's name, for the probe
     GBytes* pdf_ = nullptr;
+    const PdfLibrary* pdfLib_ = nullptr; // opened as the first preview's pages come
     PopplerDocument* doc_ = nullptr;
     std::string failure_;
     std::string printer_, paper_, orientation_; // as the dialog had them
