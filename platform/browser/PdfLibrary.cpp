@@ -5,8 +5,6 @@
 #include <glib/gi18n-lib.h>
 #include <gmodule.h>
 
-#include <optional>
-
 namespace telvane::browser {
 
 namespace {
@@ -18,34 +16,31 @@ template <class F> bool Find(GModule* module, const char* name, F& function) {
     return true;
 }
 
-std::optional<PdfLibrary> Load(std::string& error) {
+} // namespace
+
+std::optional<PdfLibrary> PdfLibrary::Load(const char* file, std::string& error) {
     // Never closed: the library registers GObject types, which outlive any unloading.
-    GModule* module = g_module_open(TELVANE_POPPLER_GLIB_SONAME, G_MODULE_BIND_LOCAL);
-    if (!module) {
-        // TRANSLATORS: the library's file name, then why it could not be opened.
-        error = telvane::ui::FormatText(_("The preview needs %s, which cannot be opened: %s"),
-                                        TELVANE_POPPLER_GLIB_SONAME, g_module_error());
-        return std::nullopt;
+    GModule* module = g_module_open(file, G_MODULE_BIND_LOCAL);
+    if (module) {
+        g_module_make_resident(module);
+        PdfLibrary lib{};
+        if (Find(module, "poppler_document_new_from_bytes", lib.documentNewFromBytes) &&
+            Find(module, "poppler_document_get_n_pages", lib.documentGetNPages) &&
+            Find(module, "poppler_document_get_page", lib.documentGetPage) &&
+            Find(module, "poppler_page_get_size", lib.pageGetSize) &&
+            Find(module, "poppler_page_render_for_printing", lib.pageRenderForPrinting))
+            return lib;
     }
-    g_module_make_resident(module);
-    PdfLibrary lib{};
-    if (Find(module, "poppler_document_new_from_bytes", lib.documentNewFromBytes) &&
-        Find(module, "poppler_document_get_n_pages", lib.documentGetNPages) &&
-        Find(module, "poppler_document_get_page", lib.documentGetPage) &&
-        Find(module, "poppler_page_get_size", lib.pageGetSize) &&
-        Find(module, "poppler_page_render_for_printing", lib.pageRenderForPrinting))
-        return lib;
-    error = telvane::ui::FormatText(_("The preview needs %s, which cannot be opened: %s"),
-                                    TELVANE_POPPLER_GLIB_SONAME, g_module_error());
+    // TRANSLATORS: the library's file name, then why it could not be opened.
+    error = telvane::ui::FormatText(_("The preview needs %s, which cannot be opened: %s"), file,
+                                    g_module_error());
     return std::nullopt;
 }
-
-} // namespace
 
 const PdfLibrary* PdfLibrary::Open(std::string& error) {
     // The library is the process's once loaded, as is what was found in it.
     static std::string failure;
-    static const std::optional<PdfLibrary> lib = Load(failure);
+    static const std::optional<PdfLibrary> lib = Load(TELVANE_POPPLER_GLIB_SONAME, failure);
     if (!lib) error = failure;
     return lib ? &*lib : nullptr;
 }

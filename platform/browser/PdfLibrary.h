@@ -6,6 +6,7 @@
 
 #include <poppler.h>
 
+#include <optional>
 #include <string>
 
 namespace telvane::browser {
@@ -19,6 +20,9 @@ struct PdfLibrary {
 
     // Opens it on first use (GUI thread); null with why in error when it cannot be.
     static const PdfLibrary* Open(std::string& error);
+    // Opens the library of that file name and finds the functions; empty with why in error.
+    // Once opened, a library stays loaded.
+    static std::optional<PdfLibrary> Load(const char* file, std::string& error);
 };
 
 } // namespace telvane::browser
