@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from harness import Session, wait_until  # noqa: E402
+from harness import Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 
 import pyatspi  # noqa: E402
@@ -44,11 +44,15 @@ class Accessibility(unittest.TestCase):
         cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == "telvane"), None), 30,
                               message="the program on the accessibility bus")
 
-    def find(self, role, name=None, root=None):
+    @staticmethod
+    def pump():
         # The library keeps a cache of the tree that its events update: let them in first.
         context = GLib.MainContext.default()
         while context.iteration(False):
             pass
+
+    def find(self, role, name=None, root=None):
+        self.pump()
         for acc in walk(root or self.root):
             if acc.getRole() == role and (name is None or acc.name == name):
                 return acc
@@ -57,12 +61,28 @@ class Accessibility(unittest.TestCase):
     def test_a_page_message_box_names_the_skin_s_close_button(self):
         web = self.app.wait_for(lambda st: (lambda w: w if w and not w["loading"] else None)(
             st.component("Form_Main", "WebBrowser")), message="the page")
-        self.session.click(web["x"] + 150, web["y"] + 50)
-        # The alert is a window of its own: look among the top-level windows only.
-        alert = wait_until(lambda: next(
-            (a for a in (self.root.getChildAtIndex(i) for i in range(self.root.childCount))
-             if a and a.getRole() == pyatspi.ROLE_ALERT), None), 20,
-            message="the page's alert on the accessibility bus")
+        # A click that comes while the page is still settling can go unheard: click again
+        # only while no alert window has come (a second click with one open would not reach
+        # the page anyway).
+        before = {w for w, _ in self.session.windows()}
+        for attempt in range(3):
+            self.session.click(web["x"] + 150, web["y"] + 50)
+            try:
+                wait_until(lambda: [w for w, _ in self.session.windows() if w not in before], 10,
+                           message="the page's alert window")
+                break
+            except Timeout:
+                if attempt == 2:
+                    raise
+                print("no alert after click %d: clicking again" % (attempt + 1), file=sys.stderr)
+
+        # The alert is a window of its own: look among the top-level windows only, once the
+        # library's cache has taken in the events that announce it.
+        def alert_on_bus():
+            self.pump()
+            return next((a for a in (self.root.getChildAtIndex(i) for i in range(self.root.childCount))
+                         if a and a.getRole() == pyatspi.ROLE_ALERT), None)
+        alert = wait_until(alert_on_bus, 20, message="the page's alert on the accessibility bus")
         buttons = wait_until(lambda: {a.name: a for a in walk(alert)
                                       if a.getRole() == pyatspi.ROLE_PUSH_BUTTON}, 20,
                              message="its buttons")
