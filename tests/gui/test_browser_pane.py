@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import (LabServer, gone, new_windows, page, pane,  # noqa: E402
                                   wait_loaded)
-from harness import Session, wait_until  # noqa: E402
+from harness import TIMEOUT_SCALE, Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
 from texts import text  # noqa: E402
 from Xlib import X  # noqa: E402
@@ -168,7 +168,19 @@ class BrowserPane(unittest.TestCase):
         mark = self.server.mark()
         self.server.command("focus")
         self.assertEqual(self.server.wait_answer("focus", mark), "field")
-        self.session.xdotool("type", "--delay", "30", "abcd")
+        # The first key can come before the window manager has handed the focus over, and go
+        # nowhere: it is typed again only while the field has not heard it.
+        for attempt in range(3):
+            self.session.xdotool("type", "a")
+            try:
+                self.server.wait_for(lambda rs: "a" in self.server.answers("keydown", mark),
+                                     3 * TIMEOUT_SCALE)
+                break
+            except TimeoutError:
+                if attempt == 2:
+                    raise
+                print("the first key went unheard: typing it again", file=sys.stderr)
+        self.session.xdotool("type", "--delay", "30", "bcd")
         self.session.key("Left", "Left", "BackSpace", "Right")
         self.session.xdotool("type", "--delay", "30", "X")
         self.session.key("Return")
