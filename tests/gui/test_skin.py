@@ -118,7 +118,36 @@ def settled(session, wid, test, message):
         done = test(g) and g == last[0]
         last[0] = g
         return g if done else None
-    return wait_until(check, 10, interval=0.2, message=message)
+    try:
+        return wait_until(check, 10, interval=0.2, message=message)
+    except Exception as e:
+        raise AssertionError(f"{e}; last geometry {last[0]}") from None
+
+
+def drag(session, wid, start, end, test, message, steps=5):
+    """Presses at start, moves to end in steps and holds the button until the window's geometry
+    passes the test; then the settled geometry. A slow build can take the press so late that
+    the window manager starts the move or resize after an early release, and then waits for
+    motion that never comes: so the button is held, and the pointer nudged, until it has."""
+    (x0, y0), (x1, y1) = start, end
+    session.xdotool("mousemove", "--sync", x0, y0)
+    session.xdotool("mousedown", 1)
+    try:
+        for step in range(1, steps + 1):
+            session.xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps,
+                            y0 + (y1 - y0) * step // steps)
+
+        def applied():
+            if test(session.geometry(wid)):
+                return True
+            session.xdotool("mousemove", "--sync", x1 + 1, y1)
+            session.xdotool("mousemove", "--sync", x1, y1)
+            return False
+        wait_until(applied, 10, interval=0.2, message=message + " (button held)")
+    finally:
+        session.xdotool("mouseup", 1)
+    return settled(session, wid, test, message)
+
 
 class SkinTest(unittest.TestCase):
     """One program under openbox, shared by the tests of a class, which run in name order."""
@@ -308,22 +337,14 @@ class SkinnedWindows(SkinTest):
         x0, y0, w0, h0 = settled(self.session, self.main_wid, lambda g: g[2] < 1280, "smaller")
         self.assertEqual(self.session.frame_extents(self.main_wid), (0, 0, 0, 0))
         # Dragging the title bar moves the window.
-        self.session.xdotool("mousemove", "--sync", x0 + 300, y0 + top // 2)
-        self.session.xdotool("mousedown", 1)
-        for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", x0 + 300 - 10 * step, y0 + top // 2 + 8 * step)
-        self.session.xdotool("mouseup", 1)
-        moved = settled(self.session, self.main_wid, lambda g: (g[0], g[1]) != (x0, y0),
-                        "the window moved")
+        moved = drag(self.session, self.main_wid, (x0 + 300, y0 + top // 2),
+                     (x0 + 250, y0 + top // 2 + 40), lambda g: (g[0], g[1]) != (x0, y0),
+                     "the window moved")
         self.assertEqual((moved[2], moved[3]), (w0, h0))
         # Dragging the right border makes it wider; the minimum size still holds.
         x1, y1, w1, h1 = moved
-        self.session.xdotool("mousemove", "--sync", x1 + w1 - 1, y1 + h1 // 2)
-        self.session.xdotool("mousedown", 1)
-        for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", x1 + w1 - 1 + 8 * step, y1 + h1 // 2)
-        self.session.xdotool("mouseup", 1)
-        wider = settled(self.session, self.main_wid, lambda g: g[2] > w1, "the window wider")
+        wider = drag(self.session, self.main_wid, (x1 + w1 - 1, y1 + h1 // 2),
+                     (x1 + w1 + 39, y1 + h1 // 2), lambda g: g[2] > w1, "the window wider")
         self.assertEqual(wider[3], h1)
         self.shot("main-restored")
         # A double-click maximises it again.
@@ -506,28 +527,16 @@ class SkinnedDialogs(SkinTest):
         info, (x0, y0, w, h) = self.assert_skinned(wid, "Print", face=False)
         self.shot("print", wid)
         # It moves by its title bar...
-        self.session.xdotool("mousemove", "--sync", x0 + 100, y0 + 10)
-        self.session.xdotool("mousedown", 1)
-        for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", x0 + 100 - 8 * step, y0 + 10 + 6 * step)
-        self.session.xdotool("mouseup", 1)
-        x, y, _, _ = settled(self.session, wid, lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30),
-                                  "the print dialog moved")
+        x, y, _, _ = drag(self.session, wid, (x0 + 100, y0 + 10), (x0 + 60, y0 + 40),
+                          lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30), "the print dialog moved")
         # Wider by the right border of the skin's frame...
-        self.session.xdotool("mousemove", "--sync", x + w - 1, y + h // 2)
-        self.session.xdotool("mousedown", 1)
-        for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", x + w - 1 + 10 * step, y + h // 2)
-        self.session.xdotool("mouseup", 1)
-        wider = settled(self.session, wid, lambda g: g[2] > w, "the print dialog wider")
+        wider = drag(self.session, wid, (x + w - 1, y + h // 2), (x + w + 49, y + h // 2),
+                     lambda g: g[2] > w, "the print dialog wider")
         self.assertEqual(wider[3], h)
         # ...and never narrower than its content allows.
-        self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1, y + h // 2)
-        self.session.xdotool("mousedown", 1)
-        for step in range(1, 6):
-            self.session.xdotool("mousemove", "--sync", wider[0] + wider[2] - 1 - 120 * step, y + h // 2)
-        self.session.xdotool("mouseup", 1)
-        narrow = settled(self.session, wid, lambda g: g[2] < wider[2], "the print dialog narrower")
+        right = wider[0] + wider[2] - 1
+        narrow = drag(self.session, wid, (right, y + h // 2), (right - 600, y + h // 2),
+                      lambda g: g[2] < wider[2], "the print dialog narrower")
         self.assertGreaterEqual(narrow[2], w - 60, "its minimum width holds")
         self.session.key("Escape")
         gone(self.session, wid)
