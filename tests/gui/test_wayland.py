@@ -3,10 +3,11 @@
 
 sway: the page shown, one frame (the skin's; sway adds none to the floating window), the
 question on the compositor's close with Esc keeping the program and Tab then Return ending it
-with 0, the skin's close button under a real pointer, and the page's message box retitled as on
-X11, and pinyin from fcitx5 as the compositor's input method (Space commits the first
-candidate, Enter the letters, with no form sent). (sway keeps no maximised state for a
-floating window, so maximising is tried under mutter.)
+with 0, the skin's close button under a real pointer, the page's message box retitled as on
+X11, sway's own frame round a window that has no skin, and pinyin from fcitx5 as the
+compositor's input method (Space commits the first candidate, Enter the letters, with no form
+sent). (sway keeps no maximised state for a floating window, so maximising is tried under
+mutter.)
 
 mutter (GNOME's): the skin's restore, maximise and restore buttons under a real pointer, the
 window filling the monitor and back to its earlier size, the question from the skin's close
@@ -14,6 +15,7 @@ button and from the compositor's (Alt+F4), Esc keeping the program, Tab then Ret
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -41,8 +43,8 @@ class Wayland(unittest.TestCase):
         cls.session = cls.enterClassContext(SwaySession())
         cls.server = cls.enterClassContext(LabServer())
 
-    def start(self):
-        app = self.session.start_program(report_host=self.server.host)
+    def start(self, overrides=()):
+        app = self.session.start_program(report_host=self.server.host, overrides=overrides)
         self.addCleanup(app.kill)
         wait_loaded(app, 30, path="/Vantrel", title="Browser lab", errorPage="")
         [main] = self.session.wait_window("Telvane")
@@ -138,6 +140,20 @@ class Wayland(unittest.TestCase):
         self.assertEqual(self.server.answers("alert", mark), [], "alert() waits for the user")
         self.session.command(f'[con_id={box["id"]}] kill')
         self.assertEqual(self.server.wait_answer("alert", mark), "returned")
+
+    def test_6_a_window_without_the_skin_gets_the_compositor_frame(self):
+        # No skin in the stream: the program runs in the system look, and its window must not
+        # be left with no frame at all.
+        path = os.path.join(self.session.tmp, "no.skin")
+        with open(path, "wb") as f:
+            f.write(struct.pack("<i", 0))
+        app, _ = self.start([f"SkinData_Main.SkinStream = @file:{path}"])
+        self.assertFalse(skinned(app.probe(), "Form_Main")["skinned"])
+        main = wait_until(lambda: next((v for v in self.session.wait_window("Telvane")
+                                        if v["border"] == "normal"), None), 10,
+                          message="sway's own frame round the window")
+        self.assertGreater(main["deco_rect"]["height"], 0, "sway's title bar")
+        self.shot("unskinned")
 
     @unittest.skipUnless(shutil.which("fcitx5"), "fcitx5 is needed")
     def test_5_pinyin_through_the_compositor(self):
