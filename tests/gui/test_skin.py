@@ -13,7 +13,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from harness import Session, wait_until  # noqa: E402
+from harness import Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 from test_browser_support import LabServer, new_windows, gone, wait_loaded  # noqa: E402
 from Xlib import X  # noqa: E402
@@ -163,6 +163,30 @@ class SkinTest(unittest.TestCase):
         raw = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
         return (raw[2], raw[1], raw[0])
 
+    def assert_pixel(self, x, y, expected, message):
+        """The pixel at (x, y) comes near the expected colour: a window just mapped is drawn in
+        the inactive look until the window manager has given it the focus."""
+        seen = []
+        try:
+            wait_until(lambda: seen.append(self.pixel(x, y)) or near(seen[-1], expected), 10,
+                       interval=0.1, message=message)
+        except Timeout:
+            self.fail(f"{message}: {seen[-1]}, not {expected}")
+
+    def note_windows(self):
+        self.known = {w for w, _ in self.session.windows()}
+
+    def close_new_windows(self):
+        """A failed test must not leave its dialog over the next test's page."""
+        for wid, _ in self.session.windows():
+            if wid not in self.known:
+                try:
+                    self.session.send_delete(wid)
+                except Exception:  # gone meanwhile
+                    pass
+        wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
+                   message="the test's windows closed")
+
     def shot(self, name, wid=None):
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
@@ -196,8 +220,18 @@ class SkinTest(unittest.TestCase):
                           message=f"{name} in the {look} look")
 
 
+class OneProgramTest(SkinTest):
+    """Tests that share one program: whatever window a test leaves open is closed after it."""
+
+    def setUp(self):
+        self.note_windows()
+
+    def tearDown(self):
+        self.close_new_windows()
+
+
 @unittest.skipUnless(SKIN_SOURCES, "TELVANE_SKIN_SOURCES names the packed skin's sources")
-class SkinnedWindows(SkinTest):
+class SkinnedWindows(OneProgramTest):
     @classmethod
     def setUpClass(cls):
         cls.skin = StoredSkin(SKIN_SOURCES)
@@ -223,12 +257,11 @@ class SkinnedWindows(SkinTest):
         # middle column; the caption text sits at the left).
         tw, th, title = self.skin.bitmap("title", "active")
         row = self.skin.title_height - 3
-        self.assertTrue(near(self.pixel(x + w // 2, y + row), title(tw // 2, row * th // self.skin.title_height)),
-                        f"title bar pixel {self.pixel(x + w // 2, y + row)}")
+        self.assert_pixel(x + w // 2, y + row, title(tw // 2, row * th // self.skin.title_height),
+                          "title bar pixel")
         # The left border shows the skin's border image.
         bw, bh, border = self.skin.bitmap("border", "active")
-        self.assertTrue(near(self.pixel(x, y + h // 2), border(0, bh // 2)),
-                        f"border pixel {self.pixel(x, y + h // 2)}")
+        self.assert_pixel(x, y + h // 2, border(0, bh // 2), "border pixel")
         self.assertEqual(info["color"], "#%02X%02X%02X" % self.skin.face)
         return form, info
 
@@ -379,7 +412,7 @@ POPUP = "<title>Report window</title><p>A window the page opened.</p>"
 
 
 @unittest.skipUnless(SKIN_SOURCES, "TELVANE_SKIN_SOURCES names the packed skin's sources")
-class SkinnedDialogs(SkinTest):
+class SkinnedDialogs(OneProgramTest):
     """The windows that the toolkit and the engine make for the program: one frame, the skin's,
     with the caption and the caption buttons their hints allow; keys and clicks reach them."""
 
@@ -404,20 +437,6 @@ class SkinnedDialogs(SkinTest):
         wait_loaded(cls.app)
         cls.app.wait_for(framed("Form_Main"), message="the main window skinned")
         cls.main_wid = cls.main_window(cls)
-
-    def setUp(self):
-        self.known = {w for w, _ in self.session.windows()}
-
-    def tearDown(self):
-        # A failed test must not leave its dialog over the next test's page.
-        for wid, _ in self.session.windows():
-            if wid not in self.known:
-                try:
-                    self.session.send_delete(wid)
-                except Exception:  # gone meanwhile
-                    pass
-        wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
-                   message="the test's windows closed")
 
     def adopted(self, title):
         """The probe's account of the skinned window with this caption, once framed."""
@@ -448,14 +467,12 @@ class SkinnedDialogs(SkinTest):
         row = self.skin.title_height - 3
         # Left of the caption buttons, right of a short caption.
         at = min(b["x"] for b in info["captionButtons"]) - 6
-        self.assertTrue(near(self.pixel(x + at, y + row), image(tw // 2, row * th // self.skin.title_height)),
-                        f"{title}: title bar pixel {self.pixel(x + at, y + row)}")
+        self.assert_pixel(x + at, y + row, image(tw // 2, row * th // self.skin.title_height),
+                          f"{title}: title bar pixel")
         bw, bh, border = self.skin.bitmap("border", "active")
-        self.assertTrue(near(self.pixel(x, y + h // 2), border(0, bh // 2)),
-                        f"{title}: border pixel {self.pixel(x, y + h // 2)}")
+        self.assert_pixel(x, y + h // 2, border(0, bh // 2), f"{title}: border pixel")
         if face:
-            self.assertTrue(near(self.pixel(x + left + 1, y + top + 1), self.skin.face),
-                            f"{title}: background {self.pixel(x + left + 1, y + top + 1)}")
+            self.assert_pixel(x + left + 1, y + top + 1, self.skin.face, f"{title}: background")
         return info, (x, y, w, h)
 
     def press(self, info, kind):
