@@ -4,6 +4,7 @@ the dialog's settings (A4 portrait, landscape, a page range), Save as PDF read b
 paging by keys, zoom, a layout the engine refuses, the main window's close while it is open, and
 the print choices kept across a restart (shown then at double density)."""
 import os
+import re
 import stat
 import sys
 import unittest
@@ -165,7 +166,7 @@ class PrintPreview(unittest.TestCase):
                 # The engine's PDF is already read and gone; its folder was the user's alone.
                 self.assertTrue(p["temporaryFolder"].startswith("/"))
                 self.assertFalse(os.path.exists(p["temporaryFolder"]))
-                self.assertEqual(p["pageName"], f"Page 1 of {p['pages']}")
+                self.assertEqual(p["pageName"], text("Page %d of %d") % (1, p["pages"]))
                 count, first_size, first_text = self.save_as_pdf(f"{orientation}-{pages}.pdf")
                 self.assertEqual(count, p["pages"])
                 self.assertEqual(first_size, size)
@@ -179,7 +180,12 @@ class PrintPreview(unittest.TestCase):
         self.assertEqual(ranged[0], 2)
         # The range's first page is the report's second: lots further down, no heading.
         self.assertNotIn(HEADING, ranged[1])
-        first_lot = int(ranged[1].split("Sample lot ")[1].split()[0])
+        # Each row is its number and "Sample lot" with it; the PDF's text gives the two in
+        # either order, depending on the fonts the language picks.
+        lots = [int(a or b) for a, b in re.findall(r"(\d+)\s*Sample lot|Sample lot\s*(\d+)",
+                                                   ranged[1])]
+        self.assertTrue(lots, ranged[1])
+        first_lot = min(lots)
         self.assertGreater(first_lot, 10)
 
     def test_2_keys_and_buttons_page_and_zoom(self):
@@ -193,7 +199,7 @@ class PrintPreview(unittest.TestCase):
             self.session.key(key)
             p = wait_until(lambda: (q := self.previewing())["page"] == page and q, 5,
                            message=f"page {page} after {key}")
-            self.assertEqual(p["pageName"], f"Page {page} of {n}")
+            self.assertEqual(p["pageName"], text("Page %d of %d") % (page, n))
             self.assertEqual(p["pageLabel"], p["pageName"])
             # Rendered as looked at, a few kept: never the whole report.
             self.assertLessEqual(p["cachedPages"], 4)
@@ -312,7 +318,8 @@ class PrintPreview(unittest.TestCase):
         p = self.preview()
         self.assertEqual(p["state"], "shown")
         self.session.key("alt+p")
-        out = os.path.join(self.session.tmp, "output.pdf")
+        # The file printer's own name for its file, in the user's language.
+        out = os.path.join(self.session.tmp, text("output", "gtk30") + ".pdf")
         self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"]
                           and not pane(self.app, st)["pageDialogs"], 10, "both to close")
         wait_until(lambda: os.path.exists(out) and read_pdf(out)[0] == p["pages"], 20,
