@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sup
 from harness import Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 from test_browser_support import LabServer, new_windows, gone, wait_loaded  # noqa: E402
+from texts import text  # noqa: E402
 from Xlib import X  # noqa: E402
 
 SKIN_SOURCES = os.environ.get("TELVANE_SKIN_SOURCES", "")
@@ -529,8 +530,9 @@ class SkinnedDialogs(OneProgramTest):
         self.server.wait_answer("unguard", mark)
 
     def test_3_login_dialog(self):
-        wid, _ = self.open("Authentication Required", command="goto /secret")
-        self.assert_skinned(wid, "Authentication Required")
+        title = text("Authentication Required")
+        wid, _ = self.open(title, command="goto /secret")
+        self.assert_skinned(wid, title)
         self.shot("login", wid)
         self.session.key("c", "l", "e", "r", "k", "Tab", "s", "3", "c", "r", "e", "t", "Return")
         wait_loaded(self.app, path="/secret", title="Inside")
@@ -540,8 +542,9 @@ class SkinnedDialogs(OneProgramTest):
         wait_loaded(self.app, path="/Vantrel")
 
     def test_4_print_dialog_resizes_from_the_skin_frame(self):
-        wid, _ = self.open("Print", keys=("ctrl+p",))
-        info, (x0, y0, w, h) = self.assert_skinned(wid, "Print", face=False)
+        title = text("Print", "gtk30")
+        wid, _ = self.open(title, keys=("ctrl+p",))
+        info, (x0, y0, w, h) = self.assert_skinned(wid, title, face=False)
         self.shot("print", wid)
         # It moves by its title bar...
         x, y, _, _ = drag(self.session, wid, (x0 + 100, y0 + 10), (x0 + 60, y0 + 40),
@@ -559,13 +562,15 @@ class SkinnedDialogs(OneProgramTest):
         gone(self.session, wid)
 
     def test_5_find_and_save_dialogs(self):
-        wid, _ = self.open("Find", keys=("ctrl+f",))
-        self.assert_skinned(wid, "Find")
+        title = text("Find", context="dialog title")
+        wid, _ = self.open(title, keys=("ctrl+f",))
+        self.assert_skinned(wid, title)
         self.session.key("V", "a", "n")
         self.session.key("Escape")
         gone(self.session, wid)
-        wid, _ = self.open("Save As", command="goto /files/report.txt")
-        self.assert_skinned(wid, "Save As", face=False)
+        title = text("Save As")
+        wid, _ = self.open(title, command="goto /files/report.txt")
+        self.assert_skinned(wid, title, face=False)
         self.shot("save-as", wid)
         self.session.key("Escape")
         gone(self.session, wid)
