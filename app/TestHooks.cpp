@@ -116,9 +116,20 @@ gboolean WriteProbe(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+// The tests run with G_DEBUG=fatal-criticals, so that the program's misuse of the toolkit ends
+// it at once. One critical of GTK 3.24's own is only logged: a dialog of the toolkit's asking for
+// the selection of its tree view once that has gone (the program has no tree view of its own).
+// It came once in many runs, as a test closed the file chooser or the print dialog; the print
+// dialog, for one, disconnects its printer backends only when it is finalized.
+gboolean FatalUnlessGtkOwn(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+    return !(g_strcmp0(domain, "Gtk") == 0 &&
+             g_str_has_prefix(message, "gtk_tree_view_get_selection: assertion"));
+}
+
 } // namespace
 
 void Install() {
+    g_test_log_set_fatal_handler(FatalUnlessGtkOwn, nullptr);
     if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);
     if (const char* mb = std::getenv("TELVANE_TEST_WEB_MEMORY_MB"))
         telvane::browser::BrowserSession::LimitMemory(unsigned(std::strtoul(mb, nullptr, 10)));

@@ -10,6 +10,7 @@ namespace telvane::testhooks {
 // TELVANE_TEST_PROBE: a file that receives a JSON description of every form on SIGUSR2; before
 // that, when the file's name with ".picture" added holds a form's name and a path (one a line),
 // a PNG of that form as drawn goes to the path.
+// Also: with G_DEBUG=fatal-criticals, one known critical raised inside GTK is logged, not fatal.
 void Install();
 void Started();
 
