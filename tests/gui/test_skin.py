@@ -121,7 +121,7 @@ def settled(session, wid, test, message):
         return g if done else None
     try:
         return wait_until(check, 10, interval=0.2, message=message)
-    except Exception as e:
+    except Timeout as e:
         raise AssertionError(f"{e}; last geometry {last[0]}") from None
 
 
@@ -174,20 +174,6 @@ class SkinTest(unittest.TestCase):
         except Timeout:
             self.fail(f"{message}: {seen[-1]}, not {expected}")
 
-    def note_windows(self):
-        self.known = {w for w, _ in self.session.windows()}
-
-    def close_new_windows(self):
-        """A failed test must not leave its dialog over the next test's page."""
-        for wid, _ in self.session.windows():
-            if wid not in self.known:
-                try:
-                    self.session.send_delete(wid)
-                except Exception:  # gone meanwhile
-                    pass
-        wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
-                   message="the test's windows closed")
-
     def shot(self, name, wid=None):
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
@@ -225,10 +211,18 @@ class OneProgramTest(SkinTest):
     """Tests that share one program: whatever window a test leaves open is closed after it."""
 
     def setUp(self):
-        self.note_windows()
+        self.known = {w for w, _ in self.session.windows()}
 
     def tearDown(self):
-        self.close_new_windows()
+        # A failed test must not leave its dialog over the next test's page.
+        for wid, _ in self.session.windows():
+            if wid not in self.known:
+                try:
+                    self.session.send_delete(wid)
+                except Exception:  # gone meanwhile
+                    pass
+        wait_until(lambda: not [w for w, _ in self.session.windows() if w not in self.known], 10,
+                   message="the test's windows closed")
 
 
 @unittest.skipUnless(SKIN_SOURCES, "TELVANE_SKIN_SOURCES names the packed skin's sources")

@@ -141,20 +141,6 @@ class Wayland(unittest.TestCase):
         self.session.command(f'[con_id={box["id"]}] kill')
         self.assertEqual(self.server.wait_answer("alert", mark), "returned")
 
-    def test_6_a_window_without_the_skin_gets_the_compositor_frame(self):
-        # No skin in the stream: the program runs in the system look, and its window must not
-        # be left with no frame at all.
-        path = os.path.join(self.session.tmp, "no.skin")
-        with open(path, "wb") as f:
-            f.write(struct.pack("<i", 0))
-        app, _ = self.start([f"SkinData_Main.SkinStream = @file:{path}"])
-        self.assertFalse(skinned(app.probe(), "Form_Main")["skinned"])
-        main = wait_until(lambda: next((v for v in self.session.wait_window("Telvane")
-                                        if v["border"] == "normal"), None), 10,
-                          message="sway's own frame round the window")
-        self.assertGreater(main["deco_rect"]["height"], 0, "sway's title bar")
-        self.shot("unskinned")
-
     @unittest.skipUnless(shutil.which("fcitx5"), "fcitx5 is needed")
     def test_5_pinyin_through_the_compositor(self):
         # fcitx5 as sway's input method, reached by GTK's own Wayland input method (the
@@ -207,6 +193,20 @@ class Wayland(unittest.TestCase):
                                message=f"{text!r} in the input")
                 except Timeout:
                     self.assertEqual(seen[-1], expected)
+
+    def test_6_a_window_without_the_skin_gets_the_compositor_frame(self):
+        # No skin in the stream: the program runs in the system look, and its window must not
+        # be left with no frame at all.
+        path = os.path.join(self.session.tmp, "no.skin")
+        with open(path, "wb") as f:
+            f.write(struct.pack("<i", 0))
+        app, _ = self.start([f"SkinData_Main.SkinStream = @file:{path}"])
+        self.assertFalse(skinned(app.probe(), "Form_Main")["skinned"])
+        main = wait_until(lambda: next((v for v in self.session.wait_window("Telvane")
+                                        if v["border"] == "normal"), None), 10,
+                          message="sway's own frame round the window")
+        self.assertGreater(main["deco_rect"]["height"], 0, "sway's title bar")
+        self.shot("unskinned")
 
 
 @unittest.skipUnless(shutil.which("mutter"), "mutter is needed")
