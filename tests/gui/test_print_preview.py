@@ -60,6 +60,14 @@ class PrintPreview(unittest.TestCase):
         cls.choices = pane(cls.app)["printChoicesFile"]
         cls.saved = {}
 
+    def tearDown(self):
+        # A case that failed with a dialog or a preview still open (the page's print() may be
+        # waiting behind it) leaves a fresh program to the next case, not its leftovers.
+        p = pane(self.app) if self.app.running() else None
+        if p is None or p["printPreviews"] or p["pageDialogs"]:
+            self.app.kill()
+            type(self).app = self.start()
+
     @classmethod
     def start(cls, env=None):
         app = cls.session.start_program(report_host=cls.server.host, env=env)
@@ -89,7 +97,7 @@ class PrintPreview(unittest.TestCase):
         return [d for d in pane(self.app)["pageDialogs"]
                 if d["active"] and d.get("applyButton", {}).get("sensitive")]
 
-    def preview(self, done=("shown", "failed")):
+    def preview(self, done=("shown", "failed"), timeout=30):
         # A key sent while a slow build is still giving the dialog its focus can be lost: press
         # again while no preview has started. GTK's Preview button takes keys only once a
         # printer is chosen, and the printer list fills in after the dialog shows: a Down sent
@@ -109,8 +117,19 @@ class PrintPreview(unittest.TestCase):
                 break
             except Timeout:
                 continue
-        return self.app.wait_for(lambda st: (p := pane(self.app, st)["printPreviews"])
-                                 and p[0]["state"] in done and p[0], 30, "the preview")
+        seen = []
+
+        def ended(st):
+            p = pane(self.app, st)["printPreviews"]
+            seen[:] = p[:1]
+            return p and p[0]["state"] in done and p[0]
+
+        try:
+            return self.app.wait_for(ended, timeout, "the preview")
+        except Timeout as e:
+            # What the preview was doing, and what the program said meanwhile.
+            raise Timeout(f"{e}; last seen: {seen or 'no preview'}; the program's output ends:\n"
+                          + self.app.stderr()[-3000:]) from None
 
     def previewing(self):
         p = pane(self.app)["printPreviews"]
@@ -296,15 +315,34 @@ class PrintPreview(unittest.TestCase):
 
     def test_6_the_pages_own_print_previews_while_the_page_waits(self):
         # The page waits in print(): the engine lays the preview out with that print's own
-        # operation, and the page's print() returns once the dialog is answered.
-        self.commands.append("print")
-        dialog = wait_until(lambda: self.session.windows(text("Print", "gtk30")), 20,
-                            message="the page's print dialog")[0][0]
-        self.session.xdotool("windowactivate", "--sync", dialog)
-        wait_until(lambda: [d for d in pane(self.app)["pageDialogs"] if d["active"]], 10,
-                   message="the print dialog's focus")
-        self.session.key("Down")
-        p = self.preview()
+        # operation, and the page's print() returns once the dialog is answered. Now and then
+        # the engine never lays it out (see the README): the way out is checked then, the
+        # preview once more.
+        attempts = 3
+        for attempt in range(1, attempts + 1):
+            self.commands.append("print")
+            dialog = wait_until(lambda: self.session.windows(text("Print", "gtk30")), 20,
+                                message="the page's print dialog")[0][0]
+            self.session.xdotool("windowactivate", "--sync", dialog)
+            wait_until(lambda: [d for d in pane(self.app)["pageDialogs"] if d["active"]], 10,
+                       message="the print dialog's focus")
+            self.session.key("Down")
+            try:
+                p = self.preview(timeout=20 if attempt < attempts else 30)
+                break
+            except Timeout:
+                if attempt == attempts or (self.previewing() or {}).get("state") != "laying-out":
+                    raise
+            # Closed, then the dialog cancelled: print() returns; the page is loaded again,
+            # for the page may print once more only after that or the user's own input.
+            self.close_preview()
+            self.app.wait_for(lambda st: pane(self.app, st)["title"] == "printed", 10,
+                              "print() to return")
+            self.session.xdotool("windowactivate", "--sync", self.main)
+            wait_until(lambda: pane(self.app)["viewFocus"], 10, message="the page's focus")
+            self.session.key("F5")
+            self.app.wait_for(lambda st: pane(self.app, st)["title"] == "Long report"
+                              and not pane(self.app, st)["loading"], 30, "the report again")
         self.assertEqual(p["state"], "shown", p["message"])
         self.assertGreater(p["pages"], 3)
         self.assertEqual(pane(self.app)["title"], "Long report")  # still in print()
