@@ -5,6 +5,7 @@
 #include "platform/ui/AccessibleArea.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/ResourceImage.h"
 
 #include <stdexcept>
 
@@ -241,7 +242,7 @@ void TRzBitBtn::PaintOwn(cairo_t* cr) {
 
 void TRzBitBtn::LoadGlyphResource(const std::string& path, const LoadContext& ctx) {
     GError* error = nullptr;
-    GdkPixbuf* p = gdk_pixbuf_new_from_resource(path.c_str(), &error);
+    GdkPixbuf* p = PixbufFromResource(path, &error);
     if (!p) {
         std::string msg = "cannot read the image " + path + ": " + error->message;
         g_error_free(error);
@@ -252,20 +253,15 @@ void TRzBitBtn::LoadGlyphResource(const std::string& path, const LoadContext& ct
 }
 
 void TRzBitBtn::LoadGlyphData(const std::vector<std::uint8_t>& bytes, const LoadContext& ctx) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-              gdk_pixbuf_loader_close(loader, &error);
-    GdkPixbuf* p = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (p) SetGlyph(p);
-    if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
+    GdkPixbuf* p = PixbufFromData(bytes.data(), bytes.size(), {}, &error);
     if (!p) {
-        std::string msg = std::string("cannot read the image: ") +
-                          (error ? error->message : "no image in the data");
-        if (error) g_error_free(error);
+        std::string msg = std::string("cannot read the image: ") + error->message;
+        g_error_free(error);
         ctx.Fail(msg);
     }
+    SetGlyph(p);
+    g_object_unref(p);
 }
 
 const PropertyTable<TComponent>& TRzBitBtn::Properties() {

@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "FontAlias.h"
 #include "Form.h"
+#include "ResourceImage.h"
 
 #include <glib-unix.h>
 #include <glib/gi18n-lib.h>
@@ -88,8 +89,7 @@ void LoadMainIcon() {
     GList* list = nullptr;
     for (char** n = names; *n; ++n) {
         std::string path = std::string("/app/MAINICON/") + *n;
-        if (GdkPixbuf* p = gdk_pixbuf_new_from_resource(path.c_str(), nullptr))
-            list = g_list_append(list, p);
+        if (GdkPixbuf* p = PixbufFromResource(path, nullptr)) list = g_list_append(list, p);
     }
     g_strfreev(names);
     gtk_window_set_default_icon_list(list);
