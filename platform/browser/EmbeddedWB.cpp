@@ -6,6 +6,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace telvane::browser {
 
@@ -71,32 +72,42 @@ std::string CssColor(telvane::ui::TColor c) {
     return buf;
 }
 
-// An arrow for a scroll bar button, as a data address that CSS can use.
-std::string Arrow(const char* points) {
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-                      "<polygon points='";
-    svg += points;
-    svg += "' fill='black'/></svg>";
-    std::string url = "url(\"data:image/svg+xml,";
-    for (char c : svg) {
-        switch (c) {
-        case '<':
-            url += "%3C";
-            break;
-        case '>':
-            url += "%3E";
-            break;
-        case '#':
-            url += "%23";
-            break;
-        case '"':
-            url += "%22";
-            break;
-        default:
-            url += c;
-        }
-    }
-    return url + "\")";
+struct Corner {
+    double x, y;
+};
+
+// One density of an arrow for a scroll bar button (16 x 16 CSS pixels), as a PNG data address.
+// A bitmap, not SVG: the engine gives every SVG image a page of its own to draw it in, some
+// hundreds of kilobytes each in the web process.
+std::string ArrowPng(std::initializer_list<Corner> corners, int scale) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16 * scale, 16 * scale);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    for (const Corner& c : corners)
+        cairo_line_to(cr, c.x, c.y);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
+    std::string url = std::string("url(data:image/png;base64,") + base64 + ")";
+    g_free(base64);
+    return url;
+}
+
+// At the screen's density and twice it, so that the arrow stays sharp on a high-density screen.
+std::string Arrow(std::initializer_list<Corner> corners) {
+    return "-webkit-image-set(" + ArrowPng(corners, 1) + " 1x," + ArrowPng(corners, 2) + " 2x)";
 }
 
 // Flat scroll bars: flat buttons and thumb with a single shadow line, no 3-D bevel. A user
@@ -119,13 +130,13 @@ std::string FlatScrollBarStyle() {
     css += "::-webkit-scrollbar-button:start:increment,::-webkit-scrollbar-button:end:decrement"
            "{display:none}";
     css += "::-webkit-scrollbar-button:vertical:start:decrement{display:block;background-image:" +
-           Arrow("4.5,9.5 11.5,9.5 8,6") + "}";
+           Arrow({{4.5, 9.5}, {11.5, 9.5}, {8, 6}}) + "}";
     css += "::-webkit-scrollbar-button:vertical:end:increment{display:block;background-image:" +
-           Arrow("4.5,6.5 11.5,6.5 8,10") + "}";
+           Arrow({{4.5, 6.5}, {11.5, 6.5}, {8, 10}}) + "}";
     css += "::-webkit-scrollbar-button:horizontal:start:decrement{display:block;background-image:" +
-           Arrow("9.5,4.5 9.5,11.5 6,8") + "}";
+           Arrow({{9.5, 4.5}, {9.5, 11.5}, {6, 8}}) + "}";
     css += "::-webkit-scrollbar-button:horizontal:end:increment{display:block;background-image:" +
-           Arrow("6.5,4.5 6.5,11.5 10,8") + "}";
+           Arrow({{6.5, 4.5}, {6.5, 11.5}, {10, 8}}) + "}";
     return css;
 }
 

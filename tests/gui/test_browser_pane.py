@@ -75,6 +75,17 @@ class BrowserPane(unittest.TestCase):
             wait_until(lambda: all(abs(a - b) <= 2 for a, b in zip(self.screen_pixel(*at), want)),
                        10, message=f"the page's #{colour} on the screen")
 
+    def test_1_flat_scroll_bar_buttons_show_their_arrows(self):
+        # The page is taller than the pane: a vertical scroll bar, its buttons at its two ends.
+        web = pane(self.app)
+        right = web["x"] + 2 + web["viewWidth"] - 16
+        top, bottom = web["y"] + 2, web["y"] + 2 + web["viewHeight"] - 16
+        for name, y, inside in (("up", top, (7, 8)), ("down", bottom, (7, 7))):
+            arrow = self.screen_pixel(right + inside[0], y + inside[1])
+            face = self.screen_pixel(right + 3, y + 3)
+            self.assertLess(max(arrow), 60, f"the {name} button's arrow: {arrow}")
+            self.assertGreater(min(face), 180, f"the {name} button's face: {face}")
+
     def test_1_user_agent_is_the_engines_own(self):
         script = ("import gi; gi.require_version('WebKit2', '4.1'); "
                   "from gi.repository import WebKit2; print(WebKit2.Settings.new().get_user_agent())")
