@@ -76,10 +76,12 @@ struct Corner {
     double x, y;
 };
 
-// One density of an arrow for a scroll bar button (16 x 16 CSS pixels), as a PNG data address.
-// A bitmap, not SVG: the engine gives every SVG image a page of its own to draw it in, some
-// hundreds of kilobytes each in the web process.
-std::string ArrowPng(std::initializer_list<Corner> corners, int scale) {
+// An arrow for a scroll bar button (16 x 16 CSS pixels), as a PNG data address. A bitmap, not
+// SVG: the engine gives every SVG image a page of its own to draw it in, about a megabyte each
+// in the web process. Drawn at four times its size and shown at its own, so that it stays sharp
+// on a high-density screen and on a zoomed page (an image set would choose by the screen alone).
+std::string Arrow(std::initializer_list<Corner> corners) {
+    constexpr int scale = 4;
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16 * scale, 16 * scale);
     cairo_t* cr = cairo_create(surface);
@@ -105,11 +107,6 @@ std::string ArrowPng(std::initializer_list<Corner> corners, int scale) {
     return url;
 }
 
-// At the screen's density and twice it, so that the arrow stays sharp on a high-density screen.
-std::string Arrow(std::initializer_list<Corner> corners) {
-    return "-webkit-image-set(" + ArrowPng(corners, 1) + " 1x," + ArrowPng(corners, 2) + " 2x)";
-}
-
 // Flat scroll bars: flat buttons and thumb with a single shadow line, no 3-D bevel. A user
 // style sheet, so that a page's own scroll bar styles still win.
 std::string FlatScrollBarStyle() {
@@ -125,7 +122,7 @@ std::string FlatScrollBarStyle() {
     css += "::-webkit-scrollbar-corner{background-color:" + face + "}";
     css += "::-webkit-scrollbar-button{width:16px;height:16px;background-color:" + face +
            ";border:1px solid " + shadow +
-           ";background-repeat:no-repeat;background-position:center}";
+           ";background-repeat:no-repeat;background-position:center;background-size:16px 16px}";
     css += "::-webkit-scrollbar-button:hover{background-color:" + light + "}";
     css += "::-webkit-scrollbar-button:start:increment,::-webkit-scrollbar-button:end:decrement"
            "{display:none}";
