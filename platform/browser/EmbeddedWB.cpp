@@ -6,7 +6,6 @@
 #include "platform/ui/Graphics.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 namespace telvane::browser {
 
@@ -72,36 +71,17 @@ std::string CssColor(telvane::ui::TColor c) {
     return buf;
 }
 
-struct Corner {
-    double x, y;
-};
-
-// An arrow for a scroll bar button (16 x 16 CSS pixels), as a PNG data address. A bitmap, not
-// SVG: the engine gives every SVG image a page of its own to draw it in, about a megabyte each
-// in the web process. Drawn at four times its size and shown at its own, so that it stays sharp
-// on a high-density screen and on a zoomed page (an image set would choose by the screen alone).
-std::string Arrow(std::initializer_list<Corner> corners) {
-    constexpr int scale = 4;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16 * scale, 16 * scale);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    for (const Corner& c : corners)
-        cairo_line_to(cr, c.x, c.y);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(surface);
-    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
+// A scroll bar button's arrow as a data address; none if the program lacks the image. Bitmaps,
+// drawn by resources/images/make-scroll-arrows.c: the engine gives every SVG image a page of its
+// own, about a megabyte each in the web process.
+std::string Arrow(const char* direction) {
+    std::string path = std::string("/app/images/scroll-") + direction + ".png";
+    GBytes* png = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!png) return "none";
+    gsize size = 0;
+    const auto* data = static_cast<const guchar*>(g_bytes_get_data(png, &size));
+    gchar* base64 = g_base64_encode(data, size);
+    g_bytes_unref(png);
     std::string url = std::string("url(data:image/png;base64,") + base64 + ")";
     g_free(base64);
     return url;
@@ -127,13 +107,13 @@ std::string FlatScrollBarStyle() {
     css += "::-webkit-scrollbar-button:start:increment,::-webkit-scrollbar-button:end:decrement"
            "{display:none}";
     css += "::-webkit-scrollbar-button:vertical:start:decrement{display:block;background-image:" +
-           Arrow({{4.5, 9.5}, {11.5, 9.5}, {8, 6}}) + "}";
+           Arrow("up") + "}";
     css += "::-webkit-scrollbar-button:vertical:end:increment{display:block;background-image:" +
-           Arrow({{4.5, 6.5}, {11.5, 6.5}, {8, 10}}) + "}";
+           Arrow("down") + "}";
     css += "::-webkit-scrollbar-button:horizontal:start:decrement{display:block;background-image:" +
-           Arrow({{9.5, 4.5}, {9.5, 11.5}, {6, 8}}) + "}";
+           Arrow("left") + "}";
     css += "::-webkit-scrollbar-button:horizontal:end:increment{display:block;background-image:" +
-           Arrow({{6.5, 4.5}, {6.5, 11.5}, {10, 8}}) + "}";
+           Arrow("right") + "}";
     return css;
 }
 
