@@ -28,12 +28,13 @@ int main(void) {
         cairo_fill(cr);
         char name[32];
         snprintf(name, sizeof name, "scroll-%s.png", arrows[i].name);
-        if (cairo_surface_write_to_png(surf, name) != CAIRO_STATUS_SUCCESS) {
-            fprintf(stderr, "cannot write %s\n", name);
+        cairo_destroy(cr);
+        cairo_status_t written = cairo_surface_write_to_png(surf, name);
+        cairo_surface_destroy(surf);
+        if (written != CAIRO_STATUS_SUCCESS) {
+            fprintf(stderr, "cannot write %s: %s\n", name, cairo_status_to_string(written));
             return 1;
         }
-        cairo_destroy(cr);
-        cairo_surface_destroy(surf);
     }
     return 0;
 }
