@@ -117,13 +117,37 @@ gboolean WriteProbe(gpointer) {
 }
 
 // The tests run with G_DEBUG=fatal-criticals, so that the program's misuse of the toolkit ends
-// it at once. One critical of GTK 3.24's own is only logged: a dialog of the toolkit's asking for
-// the selection of its tree view once that has gone (the program has no tree view of its own).
-// It came once in many runs, as a test closed the file chooser or the print dialog; the print
-// dialog, for one, disconnects its printer backends only when it is finalized.
+// it at once. One pair of GTK 3.24's own criticals is only logged: a dialog of the toolkit's
+// asking for the selection of its tree view once that has gone (the program has no tree view of
+// its own), and at once, on the null it got back, unselecting all. It came once in many runs, as
+// a test closed the file chooser or the print dialog; the print dialog, for one, disconnects its
+// printer backends only when it is finalized. The second is let through only straight after the
+// first, before the loop runs again; anything else stays fatal.
+constexpr const char* kGtkOwnFirst =
+    "gtk_tree_view_get_selection: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed";
+constexpr const char* kGtkOwnSecond =
+    "gtk_tree_selection_unselect_all: assertion 'GTK_IS_TREE_SELECTION (selection)' failed";
+bool g_gtkOwnSecondDue = false;
+
 gboolean FatalUnlessGtkOwn(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
-    return !(g_strcmp0(domain, "Gtk") == 0 &&
-             g_str_has_prefix(message, "gtk_tree_view_get_selection: assertion"));
+    if (g_strcmp0(domain, "Gtk") != 0) return TRUE;
+    if (g_strcmp0(message, kGtkOwnFirst) == 0) {
+        if (!g_gtkOwnSecondDue)
+            g_idle_add_full(
+                G_PRIORITY_HIGH,
+                [](gpointer) -> gboolean {
+                    g_gtkOwnSecondDue = false;
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr, nullptr);
+        g_gtkOwnSecondDue = true;
+        return FALSE;
+    }
+    if (g_gtkOwnSecondDue && g_strcmp0(message, kGtkOwnSecond) == 0) {
+        g_gtkOwnSecondDue = false;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 } // namespace

@@ -32,12 +32,30 @@ static void tv_status_area_accessible_init(TvStatusAreaAccessible* self) {
     self->panels = new std::vector<AtkObject*>();
 }
 
+// The status bar's accessible owns its panels; a panel's link to its parent holds no reference
+// (taken back as soon as it is set), or each would keep the other alive for ever. The link is
+// cleared before a panel is let go, so that a panel someone else still holds never points at a
+// parent that has gone.
+static void tv_status_area_accessible_drop_panels(TvStatusAreaAccessible* self) {
+    std::vector<AtkObject*> panels;
+    panels.swap(*self->panels);
+    for (AtkObject* p : panels) {
+        p->accessible_parent = nullptr;
+        g_object_unref(p);
+    }
+}
+
 static void tv_status_area_accessible_finalize(GObject* obj) {
     auto* self = TV_STATUS_AREA_ACCESSIBLE(obj);
-    for (AtkObject* p : *self->panels)
-        g_object_unref(p);
+    tv_status_area_accessible_drop_panels(self);
     delete self->panels;
     G_OBJECT_CLASS(tv_status_area_accessible_parent_class)->finalize(obj);
+}
+
+static void tv_status_area_accessible_widget_unset(GtkAccessible* accessible) {
+    tv_status_area_accessible_drop_panels(TV_STATUS_AREA_ACCESSIBLE(accessible));
+    auto* parent = GTK_ACCESSIBLE_CLASS(tv_status_area_accessible_parent_class);
+    if (parent->widget_unset) parent->widget_unset(accessible);
 }
 
 static void tv_status_area_accessible_initialize(AtkObject* obj, gpointer data) {
@@ -61,6 +79,7 @@ static void tv_status_area_accessible_class_init(TvStatusAreaAccessibleClass* kl
     ac->initialize = tv_status_area_accessible_initialize;
     ac->get_n_children = tv_status_area_accessible_get_n_children;
     ac->ref_child = tv_status_area_accessible_ref_child;
+    GTK_ACCESSIBLE_CLASS(klass)->widget_unset = tv_status_area_accessible_widget_unset;
 }
 
 // --- widget ------------------------------------------------------------------------------
@@ -88,6 +107,7 @@ void tv_status_area_set_panel_count(TvStatusArea* area, int count) {
         AtkObject* p = panels->back();
         panels->pop_back();
         g_signal_emit_by_name(acc, "children-changed::remove", gint(panels->size()), p);
+        p->accessible_parent = nullptr;
         g_object_unref(p);
     }
     while (int(panels->size()) < count) {
@@ -95,6 +115,7 @@ void tv_status_area_set_panel_count(TvStatusArea* area, int count) {
         atk_object_set_role(p, ATK_ROLE_LABEL);
         atk_object_set_name(p, "");
         atk_object_set_parent(p, ATK_OBJECT(acc));
+        g_object_unref(acc);
         panels->push_back(p);
         g_signal_emit_by_name(acc, "children-changed::add", gint(panels->size() - 1), p);
     }

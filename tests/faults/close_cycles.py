@@ -34,8 +34,13 @@ def main():
     ap.add_argument("--leaks-only", action="store_true",
                     help="judge only the leak report (a sanitizer build holds freed memory back)")
     args = ap.parse_args()
-    env = {"LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan-system-libraries.supp")
-           + ":print_suppressions=0"}
+    # The sanitizer suites' own options (cmake/SanitizerTests.cmake): leaks looked for, GLib's
+    # slices seen as the mallocs they are, whole stacks so that the suppressions match.
+    env = {"ASAN_OPTIONS": "detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1"
+                           ":detect_stack_use_after_return=0",
+           "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "..", "lsan.supp")
+           + ":print_suppressions=0",
+           "G_SLICE": "always-malloc"}
     with Session(wm=True, binary=os.path.abspath(args.binary)) as s, ReportServer() as srv:
         app = s.start_program(report_host=srv.host, env=env)
         app.wait_for(lambda st: st.form("Form_Main", visible=True, state="maximized"), 60)

@@ -238,7 +238,21 @@ class SkinnedWindows(OneProgramTest):
     def assert_skin_frame(self, wid, form_name):
         """No window-manager frame; the skin's title bar and border drawn inside the window."""
         self.assertEqual(self.session.frame_extents(wid), (0, 0, 0, 0))
-        state = self.app.probe()
+
+        def settled(st):
+            # A window just maximised or resized lays its client area out a moment later.
+            f, i = st.form(form_name), skinned(st, form_name)
+            if not f or not i:
+                return None
+            left, top, right, bottom = i["insets"]
+            fits = (f["clientWidth"], f["clientHeight"]) == (f["width"] - left - right,
+                                                            f["height"] - top - bottom)
+            return st if fits else None
+
+        try:
+            state = self.app.wait_for(settled, 10, f"{form_name}'s client area laid out")
+        except Timeout:
+            state = self.app.probe()  # the assertions below say what differs
         form, info = state.form(form_name), skinned(state, form_name)
         self.assertEqual(info["insets"], info["skinInsets"])
         left, top, right, bottom = info["insets"]

@@ -212,6 +212,11 @@ class Session:
         for d in ("", ".config", ".local/share", ".cache", "runtime"):
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
         os.chmod(os.path.join(self.home, "runtime"), 0o700)
+        # No toolkit animations: a transition cut short by a window's closing leaves GTK 3.24's
+        # style values behind (a leak in the sanitizer build), and no test looks at one.
+        os.makedirs(os.path.join(self.home, ".config", "gtk-3.0"), exist_ok=True)
+        with open(os.path.join(self.home, ".config", "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=false\n")
 
     def _start(self):
         self._make_home()

@@ -1,0 +1,13 @@
+# Every test of a sanitizer build runs with the same options, whoever starts ctest: leaks looked
+# for (GLib's slice allocator turned into plain malloc, so that LeakSanitizer sees GObjects and
+# other slices), the first error ending the process, and one suppressions file for what system
+# libraries keep to the end on purpose. tests/leaks proves that a leak still gets through.
+# ctest reads the file below before it runs any test, and the tests inherit what it sets.
+set(TELVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+file(WRITE ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake
+  "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0\")\n"
+  "set(ENV{LSAN_OPTIONS} \"suppressions=${TELVANE_LSAN_SUPPRESSIONS}:print_suppressions=0\")\n"
+  "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n"
+  "set(ENV{G_SLICE} \"always-malloc\")\n")
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+             ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake)
