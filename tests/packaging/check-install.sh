@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The install tree and the Debian package hold the program, its message catalogues, its desktop
-# entry, its AppStream metadata and its icons; the metadata validates and is translated, and the
-# installed program finds its catalogues.
+# The install tree holds the program, its message catalogues, its desktop entry, its AppStream
+# metadata, its icons and its manual page; the metadata validates and is translated, and the
+# installed program finds its catalogues. (The Debian package: debian-package.sh.)
 #   check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -14,6 +14,7 @@ expected=(
   bin/telvane
   share/applications/example.kestrune.Telvane.desktop
   share/metainfo/example.kestrune.Telvane.metainfo.xml
+  share/man/man1/telvane.1
 )
 for size in 16 32 48 64 72; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png")
@@ -58,14 +59,4 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE LANG=zh_CN.UTF-8 
 [ "$said" = "telvane: $chinese" ] ||
   fail "the installed program said \"$said\", not \"telvane: $chinese\""
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
-deb=$(ls "$work"/pkg/telvane_*.deb)
-listing=$(dpkg-deb -c "$deb")
-for f in "${expected[@]}"; do
-  grep -q "\./usr/$f\$" <<<"$listing" || fail "the package lacks /usr/$f"
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libgtk-3-0 libwebkit2gtk-4.1-0 fonts-noto-cjk bubblewrap xdg-dbus-proxy; do
-  grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep ($depends)"
-done
-echo "install tree and package: ${#expected[@]} files each; depends: $depends"
+echo "install tree: ${#expected[@]} files"
