@@ -39,7 +39,7 @@ bool AnswerOptions(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf(_("Usage: %s [--version | --help]\n"), "telvane");
             std::printf("%s\n", _("Opens the report service in a window of its own; other "
-                                   "arguments are ignored."));
+                                  "arguments are ignored."));
             PrintAbout();
             return true;
         }
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (AnswerOptions(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
-    auto app = std::make_unique<TApplication>(TELVANE_APP_ID, "telvane");
+    auto app = std::make_unique<TApplication>(TELVANE_APP_ID, TELVANE_APP_ID);
 #ifdef TELVANE_TEST_HOOKS
     // Its choices are the application's state.
     telvane::testhooks::Install();

@@ -54,9 +54,10 @@ listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 expected=(usr/bin/telvane usr/share/man/man1/telvane.1.gz usr/share/doc/telvane/copyright
   usr/share/doc/telvane/changelog.gz usr/share/applications/example.kestrune.Telvane.desktop
   usr/share/metainfo/example.kestrune.Telvane.metainfo.xml)
-while read -r lang; do
+read -r -a linguas <<<"$(grep -v '^#' po/LINGUAS | tr '\n' ' ')"
+for lang in "${linguas[@]}"; do
   expected+=("usr/share/locale/$lang/LC_MESSAGES/telvane.mo")
-done < <(grep -v '^#' po/LINGUAS)
+done
 for f in "${expected[@]}"; do
   grep -qx "\./$f" <<<"$listing" || fail "the package lacks /$f"
 done
