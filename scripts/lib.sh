@@ -41,13 +41,20 @@ telvane_apt_get() {
   done
 }
 
-# Installs those of the given Debian packages that are missing: as root directly, otherwise
-# through sudo; without either, says what to install and fails.
-telvane_ensure_packages() {
+# Those of the given Debian packages that are not installed, on one line.
+telvane_missing_packages() {
   local missing=()
   for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
+  echo "${missing[*]}"
+}
+
+# Installs those of the given Debian packages that are missing: as root directly, otherwise
+# through sudo; without either, says what to install and fails.
+telvane_ensure_packages() {
+  local missing=()
+  read -r -a missing <<<"$(telvane_missing_packages "$@")"
   [ ${#missing[@]} -eq 0 ] && return 0
   telvane_sudo=()
   if [ "$(id -u)" -ne 0 ]; then

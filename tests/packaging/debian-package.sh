@@ -15,7 +15,7 @@ cd "$(dirname "$0")/../.."
 . scripts/lib.sh
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "the check installs and purges the package: run it as root"
-! dpkg-query -W -f='${Status}' telvane 2>/dev/null | grep -q installed ||
+! grep -q installed <<<"$(dpkg-query -W -f='${Status}' telvane 2>/dev/null)" ||
   fail "telvane is installed already; the check would replace and purge it"
 # shellcheck disable=SC2086
 telvane_ensure_packages $TELVANE_RUN_PACKAGES debhelper dpkg-dev lintian git
@@ -70,12 +70,13 @@ for dep in bubblewrap xdg-dbus-proxy; do
 done
 unpacked=$logs/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-! readelf -S "$unpacked/usr/bin/telvane" | grep -q '\.symtab' || fail "usr/bin/telvane is not stripped"
-readelf -d "$unpacked/usr/bin/telvane" | grep -q 'BIND_NOW' || fail "usr/bin/telvane is not bound now"
-readelf -h "$unpacked/usr/bin/telvane" | grep -q 'DYN' || fail "usr/bin/telvane is not position-independent"
+# (Read whole: grep -q leaving a pipe early would fail the pipeline.)
+! grep -q '\.symtab' <<<"$(readelf -S "$unpacked/usr/bin/telvane")" || fail "usr/bin/telvane is not stripped"
+grep -q 'BIND_NOW' <<<"$(readelf -d "$unpacked/usr/bin/telvane")" || fail "usr/bin/telvane is not bound now"
+grep -q 'DYN' <<<"$(readelf -h "$unpacked/usr/bin/telvane")" || fail "usr/bin/telvane is not position-independent"
 dbgsym=$(dirname "$deb")/telvane-dbgsym_${versions[1]}_$(dpkg --print-architecture).deb
 [ -f "$dbgsym" ] || fail "no debug symbols package $dbgsym"
-dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/\.build-id/.*\.debug$' ||
+grep -q '/usr/lib/debug/\.build-id/.*\.debug$' <<<"$(dpkg-deb -c "$dbgsym")" ||
   fail "$dbgsym holds no debug file"
 
 # 4. The first build installed, then the second over it, as an administrator would.
@@ -85,7 +86,7 @@ installed_says() {
   [ "$status" = "install ok installed" ] || fail "dpkg says telvane is \"$status\""
   version=$(dpkg-query -W -f='${Version}' telvane)
   [ "$version" = "$1" ] || fail "dpkg -s says version $version, not $1"
-  dpkg -s telvane | grep -qF "$2" || fail "dpkg -s does not name the report host $2"
+  grep -qF "$2" <<<"$(dpkg -s telvane)" || fail "dpkg -s does not name the report host $2"
   env -u LANGUAGE -u LC_ALL LANG=C.UTF-8 telvane --version >"$logs/version" 2>&1 ||
     fail "telvane --version ended with $?"
   grep -qxF "Telvane $1" "$logs/version" && grep -qxF "Report host: $2" "$logs/version" ||
@@ -106,7 +107,7 @@ done
 files=$(dpkg -L telvane | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 telvane_apt_get purge -y -q telvane >"$logs/purge.log" 2>&1 ||
   { tail -n 30 "$logs/purge.log" >&2; fail "purging telvane"; }
-! dpkg-query -W -f='${Status}' telvane 2>/dev/null | grep -qv 'not-installed' ||
+! grep -qv 'not-installed' <<<"$(dpkg-query -W -f='${Status}' telvane 2>/dev/null)" ||
   fail "dpkg still knows telvane: $(dpkg-query -W -f='${Status}' telvane)"
 while read -r f; do
   [ ! -e "$f" ] || fail "$f is left after the purge"
