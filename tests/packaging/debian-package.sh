@@ -107,8 +107,9 @@ done
 files=$(dpkg -L telvane | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 telvane_apt_get purge -y -q telvane >"$logs/purge.log" 2>&1 ||
   { tail -n 30 "$logs/purge.log" >&2; fail "purging telvane"; }
-! grep -qv 'not-installed' <<<"$(dpkg-query -W -f='${Status}' telvane 2>/dev/null)" ||
-  fail "dpkg still knows telvane: $(dpkg-query -W -f='${Status}' telvane)"
+# (dpkg forgets a purged package, or keeps it as not-installed.)
+left=$(dpkg-query -W -f='${Status}' telvane 2>/dev/null || true)
+[ -z "$left" ] || [[ $left == *not-installed ]] || fail "dpkg still knows telvane: $left"
 while read -r f; do
   [ ! -e "$f" ] || fail "$f is left after the purge"
 done <<<"$files"
