@@ -25,7 +25,7 @@ grep -q '^Usage: telvane ' <<<"$(run --help)" || fail "telvane --help gives no u
 locale -a | grep -qix 'zh_CN\.utf-\?8' ||
   fail "the locale zh_CN.UTF-8 is not generated on this system (scripts/test generates it)"
 out=$(env -u DISPLAY -u LC_ALL -u LANGUAGE LANG=zh_CN.UTF-8 "$program" --version)
-grep -qxF "报表服务器：$host" <<<"$out" || fail "telvane --version in zh_CN: $out"
+grep -qxF "报告服务器：$host" <<<"$out" || fail "telvane --version in zh_CN: $out"
 
 # Anything else, a file or an address from the desktop, is no option: it goes on to open its
 # window, and with no display says so and ends with 1.
