@@ -61,6 +61,9 @@ done
 for f in "${expected[@]}"; do
   grep -qx "\./$f" <<<"$listing" || fail "the package lacks /$f"
 done
+# Only what ships: no test host, benchmark or build tool.
+programs=$(grep '^\./usr/bin/.' <<<"$listing")
+[ "$programs" = "./usr/bin/telvane" ] || fail "the package's programs are not just telvane: $programs"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libgtk-3-0 libwebkit2gtk-4.1-0 libpoppler-glib8 "fonts-noto-cjk | "; do
   grep -qF "$dep" <<<"$depends" || fail "the package does not depend on $dep ($depends)"
