@@ -5,20 +5,57 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
 
+#include <glib/gi18n-lib.h>
+
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #ifdef TELVANE_TEST_HOOKS
 #include "TestHooks.h"
 #endif
 
-int main() {
+namespace {
+
+// What the build is and where it keeps the user's data, for --version and --help.
+void PrintAbout() {
+    const std::string data = std::string(g_get_user_data_dir()) + "/telvane";
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/telvane";
+    std::printf("Telvane %s\n", TELVANE_VERSION);
+    std::printf(_("Report host: %s\n"), TELVANE_REPORT_HOST);
+    std::printf(_("Web data: %s (cache: %s)\n"), data.c_str(), cache.c_str());
+}
+
+// --version and --help answer on the terminal and end the program; any other argument (a file
+// or address the desktop passes) changes nothing.
+bool AnswerOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            PrintAbout();
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(_("Usage: %s [--version | --help]\n"), "telvane");
+            std::printf("%s\n", _("Opens the report service in a window of its own; other "
+                                  "arguments are ignored."));
+            PrintAbout();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
     using telvane::ui::TApplication;
     telvane::ui::SetUpTextDomain();
+    if (AnswerOptions(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
-    auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
+    auto app = std::make_unique<TApplication>(TELVANE_APP_ID, TELVANE_APP_ID);
 #ifdef TELVANE_TEST_HOOKS
     // Its choices are the application's state.
     telvane::testhooks::Install();

@@ -4,11 +4,11 @@
 TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
   libpoppler-glib-dev gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well: the test runner, X servers and window manager, input and window
-# tools, the accessibility stack, the package checks (cpack needs file), TLS keys for the
-# certificate tests, clang for the second compiler's warnings, and the locales the program is
+# tools, the accessibility stack, the package checks (debhelper builds the Debian package,
+# lintian checks it), TLS keys for the certificate tests, clang for the second compiler's warnings, and the locales the program is
 # tested in; the lint's formatter and checker; the PDF reader the print tests read back with.
 TELVANE_TEST_PACKAGES="libgtest-dev clang clang-format clang-tidy desktop-file-utils appstream dpkg-dev
-  file openssl
+  debhelper lintian openssl
   xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin dbus-daemon python3-xlib python3-gi
   gir1.2-gtk-3.0 python3-pyatspi at-spi2-core locales fcitx5 fcitx5-chinese-addons
   fcitx5-frontend-gtk3 sway wtype grim mutter gir1.2-poppler-0.18"
@@ -41,13 +41,20 @@ telvane_apt_get() {
   done
 }
 
-# Installs those of the given Debian packages that are missing: as root directly, otherwise
-# through sudo; without either, says what to install and fails.
-telvane_ensure_packages() {
+# Those of the given Debian packages that are not installed, on one line.
+telvane_missing_packages() {
   local missing=()
   for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
+  echo "${missing[*]}"
+}
+
+# Installs those of the given Debian packages that are missing: as root directly, otherwise
+# through sudo; without either, says what to install and fails.
+telvane_ensure_packages() {
+  local missing=()
+  read -r -a missing <<<"$(telvane_missing_packages "$@")"
   [ ${#missing[@]} -eq 0 ] && return 0
   telvane_sudo=()
   if [ "$(id -u)" -ne 0 ]; then

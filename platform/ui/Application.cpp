@@ -33,6 +33,7 @@ void HandleCallbackException() noexcept {
 
 TApplication::TApplication(const char* appId, const char* programName) : TComponent(nullptr) {
     Application = this;
+    // The Wayland app_id and the window class's first part come from it.
     g_set_prgname(programName);
     // Several copies may run at once; each keeps its own windows.
     app_ = gtk_application_new(appId, G_APPLICATION_NON_UNIQUE);
@@ -118,6 +119,8 @@ void TApplication::Initialize() {
         backgroundWork_ = g_thread_new("telvane-prepare", PrepareInBackground, nullptr);
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error(_("Cannot open the display (is DISPLAY set?)"));
+    // X11's WM_CLASS as a whole the program's name: the toolkit would capitalise its second part.
+    gdk_set_program_class(g_get_prgname());
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.

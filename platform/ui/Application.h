@@ -19,8 +19,8 @@ class TForm;
 
 class TApplication : public TComponent {
     TELVANE_COMPONENT(TApplication)
-    // appId: the desktop identity (D-Bus name, desktop entry); programName: the name of the
-    // program's data folders and window class, the same for every build of it.
+    // appId: the desktop identity (D-Bus name, desktop entry); programName: the windows' class
+    // and Wayland app_id, the same as appId for the desktop to match the windows to the entry.
     TApplication(const char* appId, const char* programName);
     ~TApplication() override;
 

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from harness import Session, Timeout, wait_until  # noqa: E402
+from harness import APP_ID, Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 
 import pyatspi  # noqa: E402
@@ -41,7 +41,7 @@ class Accessibility(unittest.TestCase):
         cls.main = wait_until(lambda: [w for w, _ in cls.session.windows("Telvane")], 20)[0]
         os.environ["DISPLAY"] = cls.session.display_name
         desktop = pyatspi.Registry.getDesktop(0)
-        cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == "telvane"), None), 30,
+        cls.root = wait_until(lambda: next((a for a in desktop if a and a.name == APP_ID), None), 30,
                               message="the program on the accessibility bus")
 
     @staticmethod

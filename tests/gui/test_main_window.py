@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from harness import Session, first_state, wait_until  # noqa: E402
+from harness import APP_ID, Session, first_state, wait_until  # noqa: E402
 from reportserver import ReportServer  # noqa: E402
 
 MAKER_URL = os.environ.get("TELVANE_MAKER_URL", "www.kestrune.example")
@@ -56,6 +56,8 @@ class MainWindowWithWindowManager(unittest.TestCase):
 
     def test_1_title_and_maximised_start(self):
         self.assertEqual(self.session.windows("Telvane")[0][1], "Telvane")
+        # The desktop matches the window to its entry, APP_ID.desktop, by either part.
+        self.assertEqual(self.session.window(self.wid).get_wm_class(), (APP_ID, APP_ID))
         states = self.session.net_wm_state(self.wid)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", states)
         self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", states)

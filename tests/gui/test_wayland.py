@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from test_browser_support import LabServer, wait_loaded  # noqa: E402
 from test_input_method import PROFILE, ZHONGGUO  # noqa: E402
-from harness import Timeout, dies_with_test, end_process, wait_until  # noqa: E402
+from harness import APP_ID, Timeout, dies_with_test, end_process, wait_until  # noqa: E402
 from wayland import MutterSession, SwaySession, private_bus  # noqa: E402
 
 SHOTS = os.environ.get("TELVANE_TEST_SCREENSHOTS", "")
@@ -63,7 +63,8 @@ class Wayland(unittest.TestCase):
     def test_1_native_client_with_one_frame(self):
         app, main = self.start()
         self.assertEqual(main["shell"], "xdg_shell", "a Wayland client, not one through Xwayland")
-        self.assertEqual(main["app_id"], "telvane")
+        # The desktop matches the window to its entry, APP_ID.desktop, by it.
+        self.assertEqual(main["app_id"], APP_ID)
         self.assertTrue(main["floating"])
         # The compositor draws no title bar or border of its own round the skinned window.
         self.assertEqual(main["border"], "csd")
@@ -75,7 +76,7 @@ class Wayland(unittest.TestCase):
 
     def test_2_the_compositor_close_asks_and_only_ok_ends(self):
         app, main = self.start()
-        self.session.command('[app_id="telvane"] kill')
+        self.session.command(f'[app_id="{APP_ID}"] kill')
         self.question(app)
         self.session.wait_window("Telvane", count=2)
 
@@ -88,7 +89,7 @@ class Wayland(unittest.TestCase):
         self.session.key("Escape")
         app.wait_for(lambda st: st.form("Form_MessageBox") is None, 20, "the question gone")
         self.assertTrue(app.running())
-        self.session.command('[app_id="telvane"] kill')
+        self.session.command(f'[app_id="{APP_ID}"] kill')
         self.question(app)
         self.session.key("Tab", "Return")
         self.assertEqual(app.wait_exit(), 0, app.stderr())
@@ -97,7 +98,7 @@ class Wayland(unittest.TestCase):
         """Where on the output the skin's caption button of the kind is."""
         info = skinned(app.probe(), "Form_Main")
         b = next(b for b in info["captionButtons"] if b["kind"] == kind)
-        main = next(v for v in self.session.views() if v["app_id"] == "telvane"
+        main = next(v for v in self.session.views() if v["app_id"] == APP_ID
                     and v["name"] == "Telvane" and v["rect"]["width"] > 400)
         return (main["rect"]["x"] + b["x"] + b["width"] // 2,
                 main["rect"]["y"] + b["y"] + b["height"] // 2)

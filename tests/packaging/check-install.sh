@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The install tree and the Debian package hold the program, its message catalogues, its desktop
-# entry, its AppStream metadata and its icons; the metadata validates and is translated, and the
-# installed program finds its catalogues.
+# The install tree holds the program, its message catalogues, its desktop entry, its AppStream
+# metadata, its icons and its manual page; the metadata validates and is translated, and the
+# installed program finds its catalogues. (The Debian package: debian-package.sh.)
 #   check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -14,10 +14,14 @@ expected=(
   bin/telvane
   share/applications/example.kestrune.Telvane.desktop
   share/metainfo/example.kestrune.Telvane.metainfo.xml
+  share/man/man1/telvane.1
 )
-for size in 16 32 48 64 72; do
+sizes=(16 32 48 64 72 128 256)
+for size in "${sizes[@]}"; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png")
 done
+expected+=(share/icons/hicolor/scalable/apps/example.kestrune.Telvane.svg
+  share/icons/hicolor/symbolic/apps/example.kestrune.Telvane-symbolic.svg)
 read -r -a linguas <<<"$(grep -v '^#' "$src/po/LINGUAS" | tr '\n' ' ')"
 for lang in "${linguas[@]}"; do
   expected+=("share/locale/$lang/LC_MESSAGES/telvane.mo")
@@ -28,11 +32,30 @@ for f in "${expected[@]}"; do
   [ -f "$work/prefix/$f" ] || fail "install tree lacks $f"
 done
 [ -x "$work/prefix/bin/telvane" ] || fail "bin/telvane is not executable"
-for size in 16 32 48 64 72; do
+for size in "${sizes[@]}"; do
   cmp -s "$src/resources/icons/mainicon-$size.png" \
     "$work/prefix/share/icons/hicolor/${size}x${size}/apps/example.kestrune.Telvane.png" ||
     fail "the $size px icon differs from the program's own"
 done
+# The scalable icon is the same drawing: drawn at 64 px it is the 64 px image, but for rounding.
+# The symbolic one is recoloured through its fills, so it has no strokes.
+/usr/bin/python3 - "$work/prefix/share/icons/hicolor" <<'EOF' || fail "the scalable icons"
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+root = sys.argv[1]
+svg = GdkPixbuf.Pixbuf.new_from_file_at_size(f"{root}/scalable/apps/example.kestrune.Telvane.svg", 64, 64)
+png = GdkPixbuf.Pixbuf.new_from_file(f"{root}/64x64/apps/example.kestrune.Telvane.png")
+a, b = svg.get_pixels(), png.get_pixels()
+worst = max(abs(x - y) for x, y in zip(a, b))
+if (svg.get_width(), svg.get_height(), len(a)) != (64, 64, len(b)) or worst > 16:
+    sys.exit(f"the scalable icon drawn at 64 px differs from the 64 px one by up to {worst}")
+with open(f"{root}/symbolic/apps/example.kestrune.Telvane-symbolic.svg") as f:
+    symbolic = f.read()
+if "stroke:rgb" in symbolic or "<path" not in symbolic:
+    sys.exit("the symbolic icon is not made of fills alone")
+EOF
 desktop=$work/prefix/share/applications/example.kestrune.Telvane.desktop
 metainfo=$work/prefix/share/metainfo/example.kestrune.Telvane.metainfo.xml
 desktop-file-validate "$desktop"
@@ -58,14 +81,4 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE LANG=zh_CN.UTF-8 
 [ "$said" = "telvane: $chinese" ] ||
   fail "the installed program said \"$said\", not \"telvane: $chinese\""
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
-deb=$(ls "$work"/pkg/telvane_*.deb)
-listing=$(dpkg-deb -c "$deb")
-for f in "${expected[@]}"; do
-  grep -q "\./usr/$f\$" <<<"$listing" || fail "the package lacks /usr/$f"
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libgtk-3-0 libwebkit2gtk-4.1-0 fonts-noto-cjk bubblewrap xdg-dbus-proxy; do
-  grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep ($depends)"
-done
-echo "install tree and package: ${#expected[@]} files each; depends: $depends"
+echo "install tree: ${#expected[@]} files"

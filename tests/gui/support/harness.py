@@ -21,6 +21,8 @@ from Xlib import X, Xatom, display as xdisplay, protocol
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("TELVANE_BINARY", "")
+# The build's application id (TELVANE_APP_ID): the windows' class and Wayland app_id.
+APP_ID = os.environ.get("TELVANE_APP_ID", "example.kestrune.Telvane")
 SCREEN = "1280x1024x24"
 
 

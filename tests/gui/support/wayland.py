@@ -28,7 +28,7 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gio, GLib  # noqa: E402
 
-from harness import Session, dies_with_test, end_process, wait_until  # noqa: E402
+from harness import APP_ID, Session, dies_with_test, end_process, wait_until  # noqa: E402
 from wl_pointer import BTN_LEFT, VirtualPointer  # noqa: E402
 
 CONFIG = """output HEADLESS-1 resolution 1280x1024 position 0 0
@@ -129,7 +129,7 @@ class SwaySession(WaylandSession):
             with open(config, "w") as f:
                 f.write(CONFIG)
                 if self.floating:
-                    f.write('for_window [app_id="telvane"] floating enable\n')
+                    f.write(f'for_window [app_id="{APP_ID}"] floating enable\n')
             os.chmod(config, 0o644)
             return ["sway", "-c", config]
         socket = self._start_compositor(argv, {"WLR_BACKENDS": "headless",
