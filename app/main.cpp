@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #ifdef TELVANE_TEST_HOOKS
 #include "TestHooks.h"
@@ -16,9 +17,10 @@
 int main() {
     using telvane::ui::TApplication;
     telvane::ui::SetUpTextDomain();
-    telvane::browser::BrowserSession::PrepareProcess();
+    auto folders = telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
     auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
+    telvane::browser::BrowserSession::KeepEnvironmentCheck(std::move(folders));
 #ifdef TELVANE_TEST_HOOKS
     // Its choices are the application's state.
     telvane::testhooks::Install();

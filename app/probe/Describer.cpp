@@ -496,6 +496,18 @@ std::string Describer::Program() {
     }
     w.End();
     w.Field("sessionJoined", Application && Application->SessionJoined());
+    w.Key("notices").BeginArray();
+    if (Application)
+        for (GtkWidget* box : Application->OpenNotices()) {
+            gchar* text = nullptr;
+            g_object_get(box, "text", &text, nullptr);
+            w.BeginObject();
+            w.Field("text", text);
+            w.Field("visible", gtk_widget_get_visible(box) != FALSE);
+            w.End();
+            g_free(text);
+        }
+    w.End();
     w.End();
     return w.Take();
 }

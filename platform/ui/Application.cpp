@@ -46,6 +46,9 @@ TApplication::~TApplication() {
     for (guint id : signalSources_)
         g_source_remove(id);
     signals_.DisconnectAll();
+    for (auto& box : notices_)
+        gtk_widget_destroy(box.get());
+    notices_.clear();
     sessionClient_.reset();
     // Forms go in reverse order of creation, while the toolkit still runs; then what the forms'
     // views and windows used (the engine's objects among it).
@@ -183,8 +186,47 @@ void TApplication::ReleaseStartup() {
 gboolean TApplication::OnMainFormDrawn(GtkWidget*, cairo_t*) {
     signals_.Disconnect(std::exchange(firstDrawHandler_, 0));
     mainFormDrawn_ = true;
+    ShowNotices();
     RegisterWhenSettled();
     return FALSE;
+}
+
+void TApplication::Tell(const std::string& message) {
+    pendingNotices_.push_back(message);
+    if (mainFormDrawn_) ShowNotices();
+}
+
+void TApplication::ShowNotices() {
+    if (pendingNotices_.empty() || terminated_) return;
+    std::string text;
+    for (const std::string& m : pendingNotices_)
+        text += (text.empty() ? "" : "\n\n") + m;
+    pendingNotices_.clear();
+    GtkWindow* parent = mainForm_ ? mainForm_->Window() : nullptr;
+    GtkWidget* box =
+        gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title_.c_str());
+    notices_.emplace_back(GTK_WIDGET(g_object_ref(box)));
+    signals_.Connect<&TApplication::OnNoticeResponse>(box, "response", this);
+    gtk_widget_show(box);
+}
+
+void TApplication::OnNoticeResponse(GtkDialog* box, int) {
+    for (auto it = notices_.begin(); it != notices_.end(); ++it)
+        if (it->get() == GTK_WIDGET(box)) {
+            GObjectPtr<GtkWidget> gone = std::move(*it);
+            notices_.erase(it);
+            gtk_widget_destroy(gone.get());
+            return;
+        }
+}
+
+std::vector<GtkWidget*> TApplication::OpenNotices() const {
+    std::vector<GtkWidget*> open;
+    for (const auto& box : notices_)
+        open.push_back(box.get());
+    return open;
 }
 
 void TApplication::Run() {

@@ -48,6 +48,12 @@ class TApplication : public TComponent {
     void ShowException(const std::string& message);
     // Shows the exception being handled (call from a catch block).
     void HandleException();
+    // Tells the user something that is no failure of what they did (a folder that could not be
+    // used, a saved login found damaged): a warning box over the main form, not modal, once the
+    // main form is on screen. Messages told before then share one box.
+    void Tell(const std::string& message);
+    // The boxes of Tell still open (the test build's probe reads them).
+    std::vector<GtkWidget*> OpenNotices() const;
 
     GtkApplication* Handle() const { return app_; }
 
@@ -141,6 +147,10 @@ private:
     void RegisterWhenSettled();
     static gboolean RegisterThunk(gpointer self);
     gboolean OnMainFormDrawn(GtkWidget*, cairo_t*);
+    void ShowNotices();
+    void OnNoticeResponse(GtkDialog* box, int);
+    std::vector<std::string> pendingNotices_;
+    std::vector<GObjectPtr<GtkWidget>> notices_;
     bool mainFormDrawn_ = false;
     bool registrationTried_ = false;
     bool sessionJoined_ = false;
