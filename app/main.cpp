@@ -8,18 +8,30 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #ifdef TELVANE_TEST_HOOKS
 #include "TestHooks.h"
 #endif
 
+namespace {
+// The desktop identity: the session bus name that makes a second start bring the running copy's
+// window to the front, and the desktop entry's name.
+constexpr const char* kApplicationId = "example.kestrune.Telvane";
+} // namespace
+
 int main() {
     using telvane::ui::TApplication;
     telvane::ui::SetUpTextDomain();
     auto folders = telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
-    auto app = std::make_unique<TApplication>("example.kestrune.Telvane", "telvane");
+#ifdef TELVANE_TEST_HOOKS
+    const std::string appId = telvane::testhooks::ApplicationId(kApplicationId);
+#else
+    const std::string appId = kApplicationId;
+#endif
+    auto app = std::make_unique<TApplication>(appId.c_str(), "telvane");
     telvane::browser::BrowserSession::KeepEnvironmentCheck(std::move(folders));
 #ifdef TELVANE_TEST_HOOKS
     // Its choices are the application's state.
@@ -28,6 +40,7 @@ int main() {
     int status = 0;
     try {
         app->Initialize();
+        if (app->HandedOver()) return 0; // the running copy's window has come to the front
         app->SetTitle("Telvane");
         app->CreateForm(Form_Main);
 #ifdef TELVANE_TEST_HOOKS

@@ -496,6 +496,9 @@ std::string Describer::Program() {
     }
     w.End();
     w.Field("sessionJoined", Application && Application->SessionJoined());
+    GApplication* gapp = Application ? G_APPLICATION(Application->Handle()) : nullptr;
+    w.Field("primaryCopy",
+            gapp && g_application_get_is_registered(gapp) && !g_application_get_is_remote(gapp));
     w.Key("notices").BeginArray();
     if (Application)
         for (GtkWidget* box : Application->OpenNotices()) {

@@ -34,8 +34,8 @@ void HandleCallbackException() noexcept {
 TApplication::TApplication(const char* appId, const char* programName) : TComponent(nullptr) {
     Application = this;
     g_set_prgname(programName);
-    // Several copies may run at once; each keeps its own windows.
-    app_ = gtk_application_new(appId, G_APPLICATION_NON_UNIQUE);
+    // One copy a desktop session: a second start brings the first one's window to the front.
+    app_ = gtk_application_new(appId, G_APPLICATION_DEFAULT_FLAGS);
     g_object_set(app_, "register-session", TRUE, nullptr);
 }
 
@@ -121,7 +121,12 @@ void TApplication::Initialize() {
         backgroundWork_ = g_thread_new("telvane-prepare", PrepareInBackground, nullptr);
     if (!gtk_init_check(nullptr, nullptr))
         throw std::runtime_error(_("Cannot open the display (is DISPLAY set?)"));
+    if (HandOverToRunningCopy()) {
+        handedOver_ = true;
+        return;
+    }
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
+    signals_.Connect<&TApplication::OnActivate>(app_, "activate", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
     for (int signum : {SIGTERM, SIGINT, SIGHUP})
@@ -133,20 +138,62 @@ void TApplication::SetTitle(const std::string& title) {
     g_set_application_name(title.c_str());
 }
 
+bool TApplication::HandOverToRunningCopy() {
+    // Only asked of the bus first: registering makes the first copy the primary one at once,
+    // with the session manager's calls that the first frame should not wait for.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false; // no desktop session: this copy runs on its own
+    const char* id = g_application_get_application_id(G_APPLICATION(app_));
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", id), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        2000, nullptr, nullptr);
+    gboolean running = FALSE;
+    if (owned) {
+        g_variant_get(owned, "(b)", &running);
+        g_variant_unref(owned);
+    }
+    g_object_unref(bus);
+    if (!running) return false;
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+        std::fprintf(stderr, "telvane: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    // The other copy ended meanwhile: this one is the first now, registered early.
+    if (!g_application_get_is_remote(G_APPLICATION(app_))) return false;
+    // As a second copy's run: the running copy is activated, with this start's startup
+    // notification id (X11) or activation token (Wayland) that GTK adds, which lets it take the
+    // focus; the request is sent before it returns, and this copy leaves the bus.
+    char* argv[] = {const_cast<char*>(g_get_prgname()), nullptr};
+    g_application_run(G_APPLICATION(app_), 1, argv);
+    return true;
+}
+
+void TApplication::OnActivate(GApplication*) {
+    // GTK has taken the new start's startup id or activation token from the request, which the
+    // window's presentation hands to the window manager or compositor.
+    if (mainForm_ && !terminated_) gtk_window_present(mainForm_->Window());
+}
+
 void TApplication::RegisterWithSession() {
     if (registrationTried_) return;
     registrationTried_ = true;
     if (registerSource_) g_source_remove(registerSource_);
     if (registerDeadline_) g_source_remove(registerDeadline_);
     registerSource_ = registerDeadline_ = 0;
-    if (g_application_get_is_registered(G_APPLICATION(app_))) return;
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    if (!g_application_get_is_registered(G_APPLICATION(app_)) &&
+        !g_application_register(G_APPLICATION(app_), nullptr, &error)) {
         // Without a session bus the program still works, only without session management.
         std::fprintf(stderr, "telvane: %s\n", error->message);
         g_error_free(error);
         return;
     }
+    // Another copy started while this one's first frame was coming, and took the name: both run
+    // on, this one without the session's management.
+    if (g_application_get_is_remote(G_APPLICATION(app_))) return;
     if (mainForm_) gtk_application_add_window(app_, mainForm_->Window());
     // Joined once the session's end is heard.
     WatchSessionEnd();

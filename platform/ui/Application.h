@@ -24,8 +24,12 @@ class TApplication : public TComponent {
     TApplication(const char* appId, const char* programName);
     ~TApplication() override;
 
-    // Prepares the toolkit and registers with the desktop (session manager included).
+    // Prepares the toolkit and registers with the desktop (session manager included). When a
+    // copy of the program already runs in the desktop session, asks it to bring its window to
+    // the front (with this start's startup notification or activation token) instead; then
+    // HandedOver is true, and the caller ends without making a form.
     void Initialize();
+    bool HandedOver() const { return handedOver_; }
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 
@@ -153,6 +157,10 @@ private:
     std::vector<GObjectPtr<GtkWidget>> notices_;
     bool mainFormDrawn_ = false;
     bool registrationTried_ = false;
+    bool handedOver_ = false;
+    // A second start: true when the copy that runs has been told to come to the front.
+    bool HandOverToRunningCopy();
+    void OnActivate(GApplication*);
     bool sessionJoined_ = false;
     int startupHolds_ = 0;
     guint registerSource_ = 0;

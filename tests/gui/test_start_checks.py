@@ -166,5 +166,38 @@ class StartChecks(unittest.TestCase):
                 self.stop(app)
 
 
+class SecondStart(unittest.TestCase):
+    def setUp(self):
+        self.session = self.enterContext(Session(wm=True))
+        self.server = self.enterContext(LabServer())
+
+    def main_window(self, app):
+        caption = app.probe().form("Form_Main")["caption"]
+        return [w for w, _ in self.session.windows(caption)]
+
+    def test_a_second_start_brings_the_running_window_to_the_front(self):
+        first = self.session.start_program(report_host=self.server.host)
+        wait_loaded(first, title="Browser lab")
+        first.wait_for(lambda st: st.data["primaryCopy"], message="the first copy registered")
+        [wid] = self.main_window(first)
+        state = first.probe().form("Form_Main")["state"]
+        self.session.xdotool("windowminimize", "--sync", wid)
+        first.wait_for(lambda st: st.form("Form_Main", state="minimized"), message="minimized")
+        requests = self.server.mark()
+
+        second = self.session.start_program(report_host=self.server.host)
+        self.assertEqual(second.wait_exit(30), 0, second.stderr())
+        self.assertNotIn("WARNING", second.stderr())
+        first.wait_for(lambda st: st.form("Form_Main", state=state, active=True),
+                       message="the first copy's window in front")
+        self.assertEqual(self.main_window(first), [wid], "one window")
+        self.assertEqual(self.server.matching("GET", "/Vantrel", requests), [],
+                         "the second start loads nothing")
+        data = os.path.dirname(pane(first)["dataDirectory"])
+        self.assertEqual(sorted(os.listdir(data)), ["web"], "no second profile")
+        os.kill(first.pid, signal.SIGTERM)
+        self.assertEqual(first.wait_exit(30), 0)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
