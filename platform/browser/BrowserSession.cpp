@@ -32,6 +32,11 @@ struct EnvironmentState {
 
 std::string NoteText(const FolderNote& note) {
     using telvane::ui::FormatText;
+    if (note.replacement == note.value)
+        return FormatText(_("There is no room left in %s (%s): the saved login still works, but "
+                            "new logins and the pages' data are not kept until there is room "
+                            "again."),
+                          note.value.c_str(), note.variable.c_str());
     std::string text =
         FormatText(_("%s names %s, which cannot be used: %s."), note.variable.c_str(),
                    note.value.c_str(), g_strerror(note.error));

@@ -111,9 +111,19 @@ void CheckUserFolder(EnvironmentCheck& check, const char* variable, const char* 
         // GLib's default is in use: checked as well, since the sandbox binds below it too.
         if (UsableFolder(fallback, &error)) return;
         value = fallback;
+        if (error == ENOSPC || error == EDQUOT) {
+            check.notes.push_back({variable, value, error, value, false});
+            return;
+        }
     } else if (value[0] != '/') {
         error = EINVAL; // GLib ignores a relative one
     } else if (UsableFolder(value, &error)) {
+        return;
+    }
+    if (error == ENOSPC || error == EDQUOT) {
+        // Full: what is kept there still reads (the saved login), and is written again once
+        // there is room. The folder stays; the user is told.
+        check.notes.push_back({variable, value, error, value, false});
         return;
     }
     FolderNote note{variable, value, error, {}, false};
@@ -238,8 +248,15 @@ bool UsableFolder(const std::string& path, int* error) {
         *error = errno;
         return false;
     }
+    // A full file system still makes folders (tmpfs counts no space for them); a byte tells.
+    std::string file = probe + "/byte";
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && write(fd, "", 1) == 1;
+    if (!written) *error = errno;
+    if (fd >= 0) close(fd);
+    unlink(file.c_str());
     rmdir(probe.c_str());
-    return true;
+    return written;
 }
 
 EnvironmentCheck CheckEnvironment() {

@@ -15,7 +15,8 @@ struct FolderNote {
     std::string variable; // "HOME", "XDG_DATA_HOME", ...
     std::string value;    // what it named
     int error = 0;        // why that could not be used (an errno value)
-    // The folder used in its place; empty for XDG_RUNTIME_DIR left to GLib's own choice.
+    // The folder used in its place; empty for XDG_RUNTIME_DIR left to GLib's own choice; the
+    // same folder when it is only full (error ENOSPC), which is kept and read.
     std::string replacement;
     // Nothing there outlives the run: a private folder made for it, removed at the end.
     bool temporary = false;
@@ -34,8 +35,9 @@ struct EnvironmentCheck {
 // place; where that is unusable too, a private folder of this run's (nothing kept).
 EnvironmentCheck CheckEnvironment();
 
-// Whether a folder can hold the program's files: a folder it can create entries in, or a path
-// that can be made below the nearest existing folder. Sets *error on failure.
+// Whether a folder can hold the program's files: a folder it can create entries in and write a
+// byte to, or a path that can be made below the nearest existing folder. Sets *error on failure
+// (ENOSPC for a full one).
 bool UsableFolder(const std::string& path, int* error);
 
 // Makes root/sub (and whatever is missing above) with mode 0700, and narrows root and root/sub

@@ -9,6 +9,7 @@ import shutil
 import signal
 import sqlite3
 import stat
+import subprocess
 import sys
 import unittest
 
@@ -164,6 +165,66 @@ class StartChecks(unittest.TestCase):
                 for f in folders:
                     self.assertEqual(stat.S_IMODE(os.stat(f).st_mode), 0o700, f)
                 self.stop(app)
+
+    def processes_with_home(self):
+        """Processes that run with this session's home: the program and all it started (the
+        window manager aside)."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and int(entry) != self.session.wm.pid:
+                try:
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        if ("HOME=%s\0" % self.session.home).encode() in f.read():
+                            found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounting needs root")
+    def test_full_disks(self):
+        def full_tmpfs(name):
+            where = os.path.join(self.session.tmp, name)
+            os.makedirs(where)
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,mode=0700", "tmpfs",
+                               where]).returncode != 0:
+                self.skipTest("tmpfs cannot be mounted here")
+            self.addCleanup(subprocess.run, ["umount", "-l", where])
+            return where
+
+        def fill(where):
+            with open(os.path.join(where, "filler"), "wb", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"\0" * 4096)
+                except OSError:
+                    pass
+
+        with self.subTest("runtime folder full"):
+            runtime = full_tmpfs("runtime-full")
+            fill(runtime)
+            app = self.start({"XDG_RUNTIME_DIR": runtime})
+            told = app.wait_for(lambda st: [n for n in notices(app) if "XDG_RUNTIME_DIR" in n],
+                                message="the notice")
+            self.assertIn(runtime, told[0])
+            self.stop(app)
+
+        with self.subTest("data folder full"):
+            data = full_tmpfs("data-full")
+            first = self.start({"XDG_DATA_HOME": data})
+            self.stop(first)
+            fill(data)
+            mark = self.server.mark()
+            second = self.start({"XDG_DATA_HOME": data})
+            self.assertEqual(self.sent_login(mark), "first", "the saved login still works")
+            told = second.wait_for(lambda st: [n for n in notices(second) if data in n],
+                                   message="the notice")
+            self.assertIn("XDG_DATA_HOME", told[0])
+            self.stop(second)
+
+        # Nothing the program started outlives it.
+        from harness import wait_until
+        wait_until(lambda: not self.processes_with_home(), 20,
+                   message="the program's processes to end")
 
 
 class SecondStart(unittest.TestCase):
