@@ -152,6 +152,13 @@ gboolean FatalUnlessGtkOwn(const gchar* domain, GLogLevelFlags, const gchar* mes
 
 } // namespace
 
+std::string ApplicationId(const char* id) {
+    const char* suffix = std::getenv("TELVANE_TEST_APP_ID_SUFFIX");
+    std::string full = id;
+    if (suffix && *suffix) full += std::string(".") + suffix;
+    return g_application_id_is_valid(full.c_str()) ? full : id;
+}
+
 void Install() {
     g_test_log_set_fatal_handler(FatalUnlessGtkOwn, nullptr);
     if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);

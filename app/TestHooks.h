@@ -1,6 +1,8 @@
 // Test builds only: a way for GUI tests to point the program elsewhere and to read its state.
 #pragma once
 
+#include <string>
+
 namespace telvane::testhooks {
 
 // TELVANE_TEST_OVERRIDES: lines "Component.Property = value" (layout syntax, or @file:PATH for a
@@ -13,5 +15,8 @@ namespace telvane::testhooks {
 // Also: with G_DEBUG=fatal-criticals, one known critical raised inside GTK is logged, not fatal.
 void Install();
 void Started();
+// TELVANE_TEST_APP_ID_SUFFIX: a last element added to the application id, so that the copies of
+// tests that share one session bus are not taken for second starts of each other's.
+std::string ApplicationId(const char* id);
 
 } // namespace telvane::testhooks

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #ifdef TELVANE_TEST_HOOKS
 #include "TestHooks.h"
@@ -53,9 +54,17 @@ int main(int argc, char** argv) {
     using telvane::ui::TApplication;
     telvane::ui::SetUpTextDomain();
     if (AnswerOptions(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
-    telvane::browser::BrowserSession::PrepareProcess();
+    auto folders = telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();
-    auto app = std::make_unique<TApplication>(TELVANE_APP_ID, TELVANE_APP_ID);
+    // The desktop identity: the session bus name that makes a second start bring the running
+    // copy's window to the front, the desktop entry's name, the Wayland app_id and WM_CLASS.
+#ifdef TELVANE_TEST_HOOKS
+    const std::string appId = telvane::testhooks::ApplicationId(TELVANE_APP_ID);
+#else
+    const std::string appId = TELVANE_APP_ID;
+#endif
+    auto app = std::make_unique<TApplication>(appId.c_str(), TELVANE_APP_ID);
+    telvane::browser::BrowserSession::KeepEnvironmentCheck(std::move(folders));
 #ifdef TELVANE_TEST_HOOKS
     // Its choices are the application's state.
     telvane::testhooks::Install();
@@ -63,6 +72,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         app->Initialize();
+        if (app->HandedOver()) return 0; // the running copy's window has come to the front
         app->SetTitle("Telvane");
         app->CreateForm(Form_Main);
 #ifdef TELVANE_TEST_HOOKS

@@ -2,7 +2,7 @@
 
 # To build and run the program (gettext compiles the message catalogues).
 TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev
-  libpoppler-glib-dev gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
+  libpoppler-glib-dev libsqlite3-dev gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well: the test runner, X servers and window manager, input and window
 # tools, the accessibility stack, the package checks (debhelper builds the Debian package,
 # lintian checks it), TLS keys for the certificate tests, clang for the second compiler's warnings, and the locales the program is

@@ -496,6 +496,21 @@ std::string Describer::Program() {
     }
     w.End();
     w.Field("sessionJoined", Application && Application->SessionJoined());
+    GApplication* gapp = Application ? G_APPLICATION(Application->Handle()) : nullptr;
+    w.Field("primaryCopy",
+            gapp && g_application_get_is_registered(gapp) && !g_application_get_is_remote(gapp));
+    w.Key("notices").BeginArray();
+    if (Application)
+        for (GtkWidget* box : Application->OpenNotices()) {
+            gchar* text = nullptr;
+            g_object_get(box, "text", &text, nullptr);
+            w.BeginObject();
+            w.Field("text", text);
+            w.Field("visible", gtk_widget_get_visible(box) != FALSE);
+            w.End();
+            g_free(text);
+        }
+    w.End();
     w.End();
     return w.Take();
 }

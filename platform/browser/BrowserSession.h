@@ -3,6 +3,7 @@
 // it, so they share cookies and cache.
 #pragma once
 
+#include "DataFolders.h"
 #include "Downloads.h"
 #include "MemoryWatch.h"
 #include "ProfileSlots.h"
@@ -21,9 +22,13 @@ public:
     static BrowserSession& Get();
     // Null while not made (or after the application has gone).
     static BrowserSession* Find();
-    // Sets the process environment the views' painting relies on. First thing in main: before
-    // the toolkit starts, and before any thread that could read the environment.
-    static void PrepareProcess();
+    // Sets the process environment the views' painting relies on, and puts usable folders in
+    // place of the home and XDG folders that name none (DataFolders.h). First thing in main:
+    // before the toolkit starts, and before any thread that could read the environment.
+    static EnvironmentCheck PrepareProcess();
+    // Hands what PrepareProcess found to the application (once it is made): the user is told
+    // once the main form is shown, and a folder made for this run alone goes at the end.
+    static void KeepEnvironmentCheck(EnvironmentCheck check);
     // A lower memory limit for the web processes than the machine's (test builds, once the
     // application is made and before the session is): a test page reaches it in a second
     // instead of gigabytes later.
@@ -54,6 +59,8 @@ public:
     const MemoryWatch& Watch() const { return *watch_; }
 
 private:
+    // Moves the damaged website databases of the data folder aside and tells the user.
+    void RepairDatabases();
     ProfileSlot slot_;
     WebKitWebsiteDataManager* manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;

@@ -35,8 +35,8 @@ TApplication::TApplication(const char* appId, const char* programName) : TCompon
     Application = this;
     // The Wayland app_id and the window class's first part come from it.
     g_set_prgname(programName);
-    // Several copies may run at once; each keeps its own windows.
-    app_ = gtk_application_new(appId, G_APPLICATION_NON_UNIQUE);
+    // One copy a desktop session: a second start brings the first one's window to the front.
+    app_ = gtk_application_new(appId, G_APPLICATION_DEFAULT_FLAGS);
     g_object_set(app_, "register-session", TRUE, nullptr);
 }
 
@@ -47,6 +47,9 @@ TApplication::~TApplication() {
     for (guint id : signalSources_)
         g_source_remove(id);
     signals_.DisconnectAll();
+    for (auto& box : notices_)
+        gtk_widget_destroy(box.get());
+    notices_.clear();
     sessionClient_.reset();
     // Forms go in reverse order of creation, while the toolkit still runs; then what the forms'
     // views and windows used (the engine's objects among it).
@@ -121,7 +124,12 @@ void TApplication::Initialize() {
         throw std::runtime_error(_("Cannot open the display (is DISPLAY set?)"));
     // X11's WM_CLASS as a whole the program's name: the toolkit would capitalise its second part.
     gdk_set_program_class(g_get_prgname());
+    if (HandOverToRunningCopy()) {
+        handedOver_ = true;
+        return;
+    }
     signals_.Connect<&TApplication::OnQueryEnd>(app_, "query-end", this);
+    signals_.Connect<&TApplication::OnActivate>(app_, "activate", this);
     LoadMainIcon();
     // Nobody can answer a termination signal, so it ends the program as a confirmed close does.
     for (int signum : {SIGTERM, SIGINT, SIGHUP})
@@ -133,20 +141,62 @@ void TApplication::SetTitle(const std::string& title) {
     g_set_application_name(title.c_str());
 }
 
+bool TApplication::HandOverToRunningCopy() {
+    // Only asked of the bus first: registering makes the first copy the primary one at once,
+    // with the session manager's calls that the first frame should not wait for.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false; // no desktop session: this copy runs on its own
+    const char* id = g_application_get_application_id(G_APPLICATION(app_));
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", id), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        2000, nullptr, nullptr);
+    gboolean running = FALSE;
+    if (owned) {
+        g_variant_get(owned, "(b)", &running);
+        g_variant_unref(owned);
+    }
+    g_object_unref(bus);
+    if (!running) return false;
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+        std::fprintf(stderr, "telvane: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    // The other copy ended meanwhile: this one is the first now, registered early.
+    if (!g_application_get_is_remote(G_APPLICATION(app_))) return false;
+    // As a second copy's run: the running copy is activated, with this start's startup
+    // notification id (X11) or activation token (Wayland) that GTK adds, which lets it take the
+    // focus; the request is sent before it returns, and this copy leaves the bus.
+    char* argv[] = {const_cast<char*>(g_get_prgname()), nullptr};
+    g_application_run(G_APPLICATION(app_), 1, argv);
+    return true;
+}
+
+void TApplication::OnActivate(GApplication*) {
+    // GTK has taken the new start's startup id or activation token from the request, which the
+    // window's presentation hands to the window manager or compositor.
+    if (mainForm_ && !terminated_) gtk_window_present(mainForm_->Window());
+}
+
 void TApplication::RegisterWithSession() {
     if (registrationTried_) return;
     registrationTried_ = true;
     if (registerSource_) g_source_remove(registerSource_);
     if (registerDeadline_) g_source_remove(registerDeadline_);
     registerSource_ = registerDeadline_ = 0;
-    if (g_application_get_is_registered(G_APPLICATION(app_))) return;
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    if (!g_application_get_is_registered(G_APPLICATION(app_)) &&
+        !g_application_register(G_APPLICATION(app_), nullptr, &error)) {
         // Without a session bus the program still works, only without session management.
         std::fprintf(stderr, "telvane: %s\n", error->message);
         g_error_free(error);
         return;
     }
+    // Another copy started while this one's first frame was coming, and took the name: both run
+    // on, this one without the session's management.
+    if (g_application_get_is_remote(G_APPLICATION(app_))) return;
     if (mainForm_) gtk_application_add_window(app_, mainForm_->Window());
     // Joined once the session's end is heard.
     WatchSessionEnd();
@@ -186,8 +236,47 @@ void TApplication::ReleaseStartup() {
 gboolean TApplication::OnMainFormDrawn(GtkWidget*, cairo_t*) {
     signals_.Disconnect(std::exchange(firstDrawHandler_, 0));
     mainFormDrawn_ = true;
+    ShowNotices();
     RegisterWhenSettled();
     return FALSE;
+}
+
+void TApplication::Tell(const std::string& message) {
+    pendingNotices_.push_back(message);
+    if (mainFormDrawn_) ShowNotices();
+}
+
+void TApplication::ShowNotices() {
+    if (pendingNotices_.empty() || terminated_) return;
+    std::string text;
+    for (const std::string& m : pendingNotices_)
+        text += (text.empty() ? "" : "\n\n") + m;
+    pendingNotices_.clear();
+    GtkWindow* parent = mainForm_ ? mainForm_->Window() : nullptr;
+    GtkWidget* box =
+        gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title_.c_str());
+    notices_.emplace_back(GTK_WIDGET(g_object_ref(box)));
+    signals_.Connect<&TApplication::OnNoticeResponse>(box, "response", this);
+    gtk_widget_show(box);
+}
+
+void TApplication::OnNoticeResponse(GtkDialog* box, int) {
+    for (auto it = notices_.begin(); it != notices_.end(); ++it)
+        if (it->get() == GTK_WIDGET(box)) {
+            GObjectPtr<GtkWidget> gone = std::move(*it);
+            notices_.erase(it);
+            gtk_widget_destroy(gone.get());
+            return;
+        }
+}
+
+std::vector<GtkWidget*> TApplication::OpenNotices() const {
+    std::vector<GtkWidget*> open;
+    for (const auto& box : notices_)
+        open.push_back(box.get());
+    return open;
 }
 
 void TApplication::Run() {

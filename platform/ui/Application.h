@@ -24,8 +24,12 @@ class TApplication : public TComponent {
     TApplication(const char* appId, const char* programName);
     ~TApplication() override;
 
-    // Prepares the toolkit and registers with the desktop (session manager included).
+    // Prepares the toolkit and registers with the desktop (session manager included). When a
+    // copy of the program already runs in the desktop session, asks it to bring its window to
+    // the front (with this start's startup notification or activation token) instead; then
+    // HandedOver is true, and the caller ends without making a form.
     void Initialize();
+    bool HandedOver() const { return handedOver_; }
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 
@@ -48,6 +52,12 @@ class TApplication : public TComponent {
     void ShowException(const std::string& message);
     // Shows the exception being handled (call from a catch block).
     void HandleException();
+    // Tells the user something that is no failure of what they did (a folder that could not be
+    // used, a saved login found damaged): a warning box over the main form, not modal, once the
+    // main form is on screen. Messages told before then share one box.
+    void Tell(const std::string& message);
+    // The boxes of Tell still open (the test build's probe reads them).
+    std::vector<GtkWidget*> OpenNotices() const;
 
     GtkApplication* Handle() const { return app_; }
 
@@ -141,8 +151,16 @@ private:
     void RegisterWhenSettled();
     static gboolean RegisterThunk(gpointer self);
     gboolean OnMainFormDrawn(GtkWidget*, cairo_t*);
+    void ShowNotices();
+    void OnNoticeResponse(GtkDialog* box, int);
+    std::vector<std::string> pendingNotices_;
+    std::vector<GObjectPtr<GtkWidget>> notices_;
     bool mainFormDrawn_ = false;
     bool registrationTried_ = false;
+    bool handedOver_ = false;
+    // A second start: true when the copy that runs has been told to come to the front.
+    bool HandOverToRunningCopy();
+    void OnActivate(GApplication*);
     bool sessionJoined_ = false;
     int startupHolds_ = 0;
     guint registerSource_ = 0;

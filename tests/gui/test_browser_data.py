@@ -33,8 +33,8 @@ class BrowserData(unittest.TestCase):
                 "session-%s=yes; Path=/" % name])
         self.server.route("/Vantrel", start_page)
 
-    def start(self):
-        app = self.session.start_program(report_host=self.server.host)
+    def start(self, env=None):
+        app = self.session.start_program(report_host=self.server.host, env=env)
         wait_loaded(app, title="Browser lab")
         return app
 
@@ -65,8 +65,10 @@ class BrowserData(unittest.TestCase):
         self.stop(second)
 
     def test_two_copies_at_once_keep_their_own_data(self):
+        # A second start in the same desktop session only brings the first window up; copies
+        # of the same user in two sessions (another bus, here another application id) both run.
         a = self.start()
-        b = self.start()
+        b = self.start(env={"TELVANE_TEST_APP_ID_SUFFIX": "Other" + self.session.app_id_suffix})
         web_a, web_b = pane(a), pane(b)
         self.assertNotEqual(web_a["dataDirectory"], web_b["dataDirectory"])
         self.assertNotEqual(web_a["cacheDirectory"], web_b["cacheDirectory"])

@@ -148,7 +148,9 @@ class BrowserLimits(unittest.TestCase):
     def test_1_the_page_says_so_in_the_users_language(self):
         env = {name: None for name in os.environ if name.startswith("LC_")}
         env.update({"LANG": "zh_CN.UTF-8", "LANGUAGE": None,
-                    "TELVANE_TEST_WEB_MEMORY_MB": str(MEMORY_LIMIT_MB)})
+                    "TELVANE_TEST_WEB_MEMORY_MB": str(MEMORY_LIMIT_MB),
+                    # Beside the class's copy, as from another desktop session.
+                    "TELVANE_TEST_APP_ID_SUFFIX": "Other" + self.session.app_id_suffix})
         # A server of its own: the other copy's page would take commands from this one's.
         server = self.enterContext(LabServer())
         app = self.session.start_program(report_host=server.host, env=env)

@@ -210,6 +210,26 @@ class Wayland(unittest.TestCase):
         self.shot("unskinned")
 
 
+    def test_7_a_second_start_brings_the_running_window_to_the_front(self):
+        app, main = self.start()
+        app.wait_for(lambda st: st.data["primaryCopy"], message="the first copy registered")
+        # Another window takes the focus: a copy as from another desktop session.
+        other = self.session.start_program(report_host=self.server.host, env={
+            "TELVANE_TEST_APP_ID_SUFFIX": "Other" + self.session.app_id_suffix})
+        self.addCleanup(other.kill)
+        wait_until(lambda: [v for v in self.session.views() if v["pid"] == other.pid
+                            and v["focused"]], 30, message="the other window focused")
+
+        second = self.session.start_program(report_host=self.server.host)
+        self.assertEqual(second.wait_exit(30), 0, second.stderr())
+        # Started with no launcher's activation token, the request reaches sway through
+        # xdg-activation, which marks the window urgent rather than let it take the focus.
+        wait_until(lambda: [v for v in self.session.views() if v["pid"] == app.pid
+                            and (v["focused"] or v.get("urgent"))], 20,
+                   message="the first window focused again or asking for it")
+        self.assertEqual(len([v for v in self.session.views() if v["pid"] == app.pid]), 1)
+
+
 @unittest.skipUnless(shutil.which("mutter"), "mutter is needed")
 class Mutter(unittest.TestCase):
     @classmethod

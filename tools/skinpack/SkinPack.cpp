@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "                                                 write a skin's members into DIR, once all\n"
     "                                                 of the skin reads; files already in DIR\n"
     "                                                 are overwritten only with --force\n"
-    "  skinpack list [--stored|--bare] SKIN           members, sizes and colours of a skin\n"
+    "  skinpack list [--stored|--bare] SKIN           members, sizes and colours of a skin,\n"
+    "                                                 and whether unpack takes it (exit 0)\n"
     "  skinpack lzh-encode IN OUT                     pack a file with LZHUF\n"
     "  skinpack lzh-decode [--max-size BYTES] IN OUT  unpack an LZHUF file that codes exactly\n"
     "                                                 the length in its header, at most 64 MiB\n"
@@ -153,6 +154,33 @@ struct OpenedSkin {
     SkinArchive archive;
 };
 
+// Where a stream that ends early is cut: the program's reader reads on past the end with zero
+// bits, so the first byte it unpacks differently when one bits follow instead is where the cut
+// bites; the member holding that byte is the damaged one.
+std::optional<std::string> CutMember(std::span<const std::uint8_t> file) {
+    const std::size_t limit = SkinReadOptions{}.maxUnpackedSize;
+    Expected<std::vector<std::uint8_t>> padded = LzhufDecode(file, limit);
+    std::vector<std::uint8_t> ones(file.begin(), file.end());
+    ones.insert(ones.end(), 64, 0xFF);
+    Expected<std::vector<std::uint8_t>> other = LzhufDecode(ones, limit);
+    if (!padded || !other || padded->size() != other->size()) return std::nullopt;
+    const std::size_t decoded = static_cast<std::size_t>(
+        std::mismatch(padded->begin(), padded->end(), other->begin()).first - padded->begin());
+    if (decoded == padded->size()) return std::nullopt; // not cut: read to its end
+    Expected<SkinArchive> archive = ParseSkinArchive(*padded);
+    if (!archive) return "in the member list";
+    // The archive's layout: a 16-byte header, the names, a size word each, then the data.
+    std::size_t offset = 16 + 4 * archive->members.size();
+    for (const SkinMember& m : archive->members)
+        offset += m.name.size() + 2;
+    if (decoded < offset) return "in the member list";
+    for (const SkinMember& m : archive->members) {
+        if (decoded < offset + m.data.size()) return "member \"" + m.name + "\" is cut short";
+        offset += m.data.size();
+    }
+    return std::nullopt;
+}
+
 // `exact`: the skin file's stream must code exactly the archive its header claims, where the
 // program's reader would read on past a cut with zero bits.
 OpenedSkin OpenSkin(const fs::path& path, SkinKind kind, bool exact = false) {
@@ -176,7 +204,11 @@ OpenedSkin OpenSkin(const fs::path& path, SkinKind kind, bool exact = false) {
     if (exact) {
         Expected<std::vector<std::uint8_t>> unpacked =
             LzhufDecodeExact(file, SkinReadOptions{}.maxUnpackedSize);
-        if (!unpacked) Fail(path.string() + ": skin file: " + unpacked.message());
+        if (!unpacked) {
+            std::string why = path.string() + ": skin file: " + unpacked.message();
+            if (std::optional<std::string> where = CutMember(file)) why += " (" + *where + ")";
+            Fail(why);
+        }
         archive = ParseSkinArchive(*unpacked);
     } else {
         archive = UnpackSkinFile(file);
@@ -256,16 +288,24 @@ void CheckWholeSkin(const fs::path& path, const SkinArchive& archive) {
     }
 }
 
-int Unpack(const Flags& f) {
-    NeedArgs(f, 2);
-    const OpenedSkin skin = OpenSkin(f.args[0], f.kind, true);
+// The skin as unpack takes it, before it looks at the target folder: a stream that codes exactly
+// its header's length, safe member names each once, and everything of it reading cleanly. list
+// decides by the same.
+OpenedSkin OpenUnpackable(const fs::path& path, SkinKind kind) {
+    OpenedSkin skin = OpenSkin(path, kind, true);
     std::set<std::string> seen;
     for (const SkinMember& m : skin.archive.members) {
         if (auto why = UnsafeNameReason(m.name))
             Fail("refusing member \"" + m.name + "\": " + *why);
         if (!seen.insert(m.name).second) Fail("member \"" + m.name + "\" appears twice");
     }
-    CheckWholeSkin(f.args[0], skin.archive);
+    CheckWholeSkin(path, skin.archive);
+    return skin;
+}
+
+int Unpack(const Flags& f) {
+    NeedArgs(f, 2);
+    const OpenedSkin skin = OpenUnpackable(f.args[0], f.kind);
 
     const fs::path dir = f.args[1];
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -356,12 +396,19 @@ int List(const Flags& f) {
     const StoredSkinResult loaded = LoadSkin(skin.archive, &notes);
     for (const std::string& n : notes)
         std::printf("note: %s\n", n.c_str());
-    if (loaded.status == StoredSkinResult::Status::Loaded) {
-        std::printf("status: loads\n");
-        return 0;
+    // Unpack's verdict: it refuses what the program's reader passes over (a cut stream read on
+    // with zero bits, a broken bitmap nothing names).
+    try {
+        OpenUnpackable(f.args[0], f.kind);
+    } catch (const Failure& e) {
+        std::printf("status: does not unpack: %s%s\n", e.message.c_str(),
+                    loaded.status == StoredSkinResult::Status::Loaded
+                        ? " (the program reads it nonetheless)"
+                        : "");
+        return 1;
     }
-    std::printf("status: does not load: %s\n", loaded.message.c_str());
-    return 1;
+    std::printf("status: loads\n");
+    return 0;
 }
 
 int LzhEncode(const Flags& f) {

@@ -16,6 +16,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import uuid
 
 from Xlib import X, Xatom, display as xdisplay, protocol
 
@@ -196,6 +197,7 @@ class Session:
         self.binary = binary or BINARY
         self.screen = screen
         self.programs = []
+        self.app_id_suffix = "S" + uuid.uuid4().hex
         self.xvfb = None
         self.wm = None
         self.disp = None
@@ -286,6 +288,11 @@ class Session:
         # window manager, too, hung in XDestroyIC when an input method it knew of went away.)
         for name in ("GTK_IM_MODULE", "XMODIFIERS", "QT_IM_MODULE"):
             env.pop(name, None)
+        # One copy a desktop session: on a bus that other modules' programs share, this
+        # session's copies have an application id of their own (a test with a bus of its own
+        # keeps the real one).
+        if "DBUS_SESSION_BUS_ADDRESS" not in (extra or {}):
+            env["TELVANE_TEST_APP_ID_SUFFIX"] = self.app_id_suffix
         for name, value in (extra or {}).items():
             if value is None:
                 env.pop(name, None)

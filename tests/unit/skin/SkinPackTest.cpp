@@ -210,6 +210,16 @@ TEST_P(UnpackDamagedSkin, IsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// list says what unpack decides, and why.
+TEST_P(UnpackDamagedSkin, ListSaysWhatUnpackDecides) {
+    WriteBytes(root / "damaged.skin", GetParam().stored());
+    const ToolRun l = Skinpack({"list", (root / "damaged.skin").string()});
+    EXPECT_FALSE(l.ok);
+    const std::size_t status = l.out.find("status: does not unpack: ");
+    ASSERT_NE(status, std::string::npos) << l.out << l.err;
+    EXPECT_NE(l.out.find(GetParam().fragment, status), std::string::npos) << l.out;
+}
+
 // The skin file with its last bytes gone, stored under a length word that matches again.
 Bytes CutStoredSkin() {
     Bytes file = LzhufEncode(WriteSkinArchive(SmallArchive()).value()).value();
@@ -247,6 +257,56 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "spare.bmp"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Cuts and flipped bytes anywhere in a stored skin (its length word fixed, as a copy cut short
+// and stored again would have it): list's exit status is unpack's every time, and a cut stream
+// is blamed on the member it was coding.
+TEST_F(SkinpackTool, ListAndUnpackAgreeOnDamagedSkins) {
+    ASSERT_TRUE(Skinpack({"pack", kSkinSources.string(), (root / "good").string()}).ok);
+    const Bytes good = ReadBytes(root / "good");
+    const auto inner = StoredSkinFile(good).value();
+    const Bytes file(inner.begin(), inner.end());
+    struct Damage {
+        std::string name;
+        Bytes stored;
+        bool cut;
+    };
+    std::vector<Damage> damages;
+    for (std::size_t keep : {file.size() - 1, file.size() - 7, file.size() * 3 / 4, file.size() / 2,
+                             file.size() / 5, std::size_t{40}, std::size_t{9}}) {
+        Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
+        damages.push_back({"cut to " + std::to_string(keep), MakeStoredSkin(cut).value(), true});
+    }
+    for (std::size_t at = 4; at < file.size(); at += file.size() / 23) {
+        Bytes flipped = file;
+        flipped[at] ^= 0x5A;
+        damages.push_back(
+            {"byte " + std::to_string(at) + " flipped", MakeStoredSkin(flipped).value(), false});
+    }
+    int refused = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        WriteBytes(root / "damaged.skin", d.stored);
+        fs::remove_all(root / "out");
+        const ToolRun l = Skinpack({"list", (root / "damaged.skin").string()});
+        const ToolRun u =
+            Skinpack({"unpack", (root / "damaged.skin").string(), (root / "out").string()});
+        EXPECT_EQ(l.ok, u.ok) << l.out << l.err << "\nunpack: " << u.err;
+        if (!u.ok) ++refused;
+        if (l.ok) {
+            EXPECT_NE(l.out.find("status: loads"), std::string::npos) << l.out;
+        }
+        if (d.cut && !l.out.empty()) {
+            const std::size_t status = l.out.find("status: does not unpack: ");
+            ASSERT_NE(status, std::string::npos) << l.out;
+            const std::string line = l.out.substr(status);
+            EXPECT_TRUE(line.find("member \"") != std::string::npos ||
+                        line.find("member list") != std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_GE(refused, 7) << "every cut is refused";
+}
 
 TEST_F(SkinpackTool, PackRefusesAFolderThatDoesNotMakeASkin) {
     const fs::path src = root / "src";
