@@ -117,34 +117,38 @@ gboolean WriteProbe(gpointer) {
 }
 
 // The tests run with G_DEBUG=fatal-criticals, so that the program's misuse of the toolkit ends
-// it at once. One pair of GTK 3.24's own criticals is only logged: a dialog of the toolkit's
+// it at once. One chain of GTK 3.24's own criticals is only logged: a dialog of the toolkit's
 // asking for the selection of its tree view once that has gone (the program has no tree view of
-// its own), and at once, on the null it got back, unselecting all. It came once in many runs, as
-// a test closed the file chooser or the print dialog; the print dialog, for one, disconnects its
-// printer backends only when it is finalized. The second is let through only straight after the
-// first, before the loop runs again; anything else stays fatal.
-constexpr const char* kGtkOwnFirst =
-    "gtk_tree_view_get_selection: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed";
-constexpr const char* kGtkOwnSecond =
-    "gtk_tree_selection_unselect_all: assertion 'GTK_IS_TREE_SELECTION (selection)' failed";
-bool g_gtkOwnSecondDue = false;
+// its own), then, on the nulls it got back, unselecting all and asking for the view's model. It
+// came once in many runs, as a test closed a page window, the file chooser or the print dialog;
+// the print dialog, for one, disconnects its printer backends only when it is finalized. The
+// follow-ons are let through only straight after the first, each once, in their order, before
+// the loop runs again; anything else stays fatal.
+constexpr const char* kGtkOwnChain[] = {
+    "gtk_tree_view_get_selection: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
+    "gtk_tree_selection_unselect_all: assertion 'GTK_IS_TREE_SELECTION (selection)' failed",
+    "gtk_tree_view_get_model: assertion 'GTK_IS_TREE_VIEW (tree_view)' failed",
+};
+constexpr std::size_t kGtkOwnChainLength = sizeof kGtkOwnChain / sizeof kGtkOwnChain[0];
+std::size_t g_gtkOwnChainNext = 0; // 0: no chain under way
 
 gboolean FatalUnlessGtkOwn(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
     if (g_strcmp0(domain, "Gtk") != 0) return TRUE;
-    if (g_strcmp0(message, kGtkOwnFirst) == 0) {
-        if (!g_gtkOwnSecondDue)
+    if (g_strcmp0(message, kGtkOwnChain[0]) == 0) {
+        if (g_gtkOwnChainNext == 0)
             g_idle_add_full(
                 G_PRIORITY_HIGH,
                 [](gpointer) -> gboolean {
-                    g_gtkOwnSecondDue = false;
+                    g_gtkOwnChainNext = 0;
                     return G_SOURCE_REMOVE;
                 },
                 nullptr, nullptr);
-        g_gtkOwnSecondDue = true;
+        g_gtkOwnChainNext = 1;
         return FALSE;
     }
-    if (g_gtkOwnSecondDue && g_strcmp0(message, kGtkOwnSecond) == 0) {
-        g_gtkOwnSecondDue = false;
+    if (g_gtkOwnChainNext > 0 && g_gtkOwnChainNext < kGtkOwnChainLength &&
+        g_strcmp0(message, kGtkOwnChain[g_gtkOwnChainNext]) == 0) {
+        ++g_gtkOwnChainNext;
         return FALSE;
     }
     return TRUE;
