@@ -395,6 +395,7 @@ void DownloadList::ShowWindow(GtkWindow* parent) {
         gtk_window_present(GTK_WINDOW(s.window.get()));
         return;
     }
+    s.windowSignals.DisconnectAll(); // those of a window destroyed without an answer
     GtkWidget* d = gtk_dialog_new_with_buttons(
         _("Downloads"), parent, GtkDialogFlags(0), _("_Open"), kOpen, _("Show in _Folder"),
         kShowInFolder, _("_Close"), GTK_RESPONSE_CLOSE, nullptr);

@@ -75,11 +75,17 @@ class FinishedDownloads(unittest.TestCase):
         self.session.click(web["x"] + 150, web["y"] + top + 40)
 
     def save_dialog(self):
-        """The shown Save As (as the page's dialogs list it)."""
-        return self.app.wait_for(
-            lambda st: next((d for d in self.web(st)["pageDialogs"]
-                             if d["shown"] and d["mapped"] and d["title"] == text("Save As")),
-                            None), message="the Save As dialog")
+        """The shown Save As (as the page's dialogs list it), once it stays where it is: the
+        file chooser lays out as it reads its folder."""
+        last = [None]
+
+        def steady(st):
+            d = next((d for d in self.web(st)["pageDialogs"]
+                      if d["shown"] and d["mapped"] and d["title"] == text("Save As")), None)
+            where = d and (d["x"], d["y"], d["width"], d["height"])
+            same, last[0] = where == last[0], where
+            return d if same and d else None
+        return self.app.wait_for(steady, message="the Save As dialog")
 
     def save(self, top, name, body):
         """The user clicks a link and saves the file under its proposed name at home."""
@@ -159,15 +165,20 @@ class FinishedDownloads(unittest.TestCase):
             self.skipTest("the machine was too slow to click twice within the page's 3 s")
         self.assertFalse(self.web()["dialogsStopped"])
 
-        # The page's own two, with no click in between: the second offers the stop.
+        # The page's own two, with no click in between: the second, which comes while the first
+        # is open and waits its turn, offers the stop.
         self.server.command("two downloads")
-        self.save_dialog()
+        both = self.app.wait_for(lambda st: len(d := self.web(st)["pageDialogs"]) == 2 and d,
+                                 message="the page's second download waiting")
+        self.assertTrue(both[0]["shown"])
+        self.assertIsNotNone(both[1]["stop"], "the page's second download offers the stop")
         self.session.key("Escape")
-        d = self.app.wait_for(
-            lambda st: next((d for d in self.web(st)["pageDialogs"] if d["shown"] and d["stop"]),
-                            None), message="the page's second Save As with the stop box")
-        self.assertEqual(d["title"], text("Save As"))
+        self.app.wait_for(lambda st: len(self.web(st)["pageDialogs"]) == 1,
+                          message="the page's first Save As closed")
+        d = self.save_dialog()
+        self.assertIsNotNone(d["stop"])
         self.session.key("Escape")
+        self.app.wait_for(lambda st: not self.web(st)["pageDialogs"], message="closed")
 
     def test_the_downloads_window_lists_them_across_a_restart(self):
         self.start()
