@@ -358,6 +358,8 @@ private:
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
         gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
         gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+        // As wide as it may get from the start: the box is then only as tall as the lines.
+        gtk_label_set_width_chars(GTK_LABEL(label), 50);
         bar_ = gtk_progress_bar_new();
         status_ = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(status_.get()), 0);
