@@ -55,10 +55,11 @@ class FinishedDownloads(unittest.TestCase):
             "/files/page-2.bin": attachment("page-2.bin", b"two\n"),
         }))
         FakeDesktop.install_app(cls.home, ["application/pdf", "application/x-shellscript",
-                                           "text/plain", "application/vnd.ms-excel"], cls.app_ran)
+                                           "text/plain", "application/vnd.ms-excel",
+                                           "inode/directory"], cls.app_ran)
 
-    def start(self):
-        self.desk = self.enterContext(FakeDesktop())
+    def start(self, file_manager=True):
+        self.desk = self.enterContext(FakeDesktop(file_manager))
         self.app = self.session.start_program(
             report_host=self.server.host,
             env={"GSETTINGS_BACKEND": "memory", "DBUS_SESSION_BUS_ADDRESS": self.desk.address})
@@ -141,6 +142,15 @@ class FinishedDownloads(unittest.TestCase):
         self.assertEqual(len(self.desk.find("open")), 1)
         self.assertFalse(os.path.exists(self.ran), "the downloaded file was run")
         self.assertFalse(os.path.exists(self.app_ran), "the viewer was started, not asked")
+
+    def test_show_in_folder_opens_the_folder_where_no_file_manager_shows_items(self):
+        self.start(file_manager=False)
+        name = "无文件管理器.pdf"
+        self.save(0, name, b"%PDF-1.4\n")
+        self.notice(name)
+        self.press_in(text("Download Complete"), "alt+f")
+        self.assertEqual(self.desk.wait_for("open")["uris"], [uri_of(self.home)])
+        self.assertFalse(os.path.exists(self.app_ran), "the application was started, not asked")
 
     def test_the_users_quick_second_download_is_not_a_flood_but_the_pages_are(self):
         self.start()

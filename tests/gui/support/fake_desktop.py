@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Stand-ins for the desktop's file manager and for a default application, on a private session
-bus: org.freedesktop.FileManager1 (ShowItems, ShowFolders) and a D-Bus activatable application
+bus: org.freedesktop.FileManager1 (ShowItems, ShowFolders; left out on request) and a D-Bus activatable application
 (org.freedesktop.Application: Activate, Open, ActivateAction) under the name APP_ID, which GIO
 calls for a file type whose default application's desktop file says DBusActivatable=true.
 
@@ -96,18 +96,20 @@ def serve():
                         Gio.DBusNodeInfo.new_for_xml(APPLICATION_XML).interfaces[0],
                         on_application, None, None)
 
+    names = [APP_ID] if "--no-file-manager" in sys.argv else [
+        "org.freedesktop.FileManager1", APP_ID]
     owned = set()
 
     def on_name(_conn, name):
         owned.add(name)
-        if len(owned) == 2:
+        if len(owned) == len(names):
             emit("ready", address=os.environ["DBUS_SESSION_BUS_ADDRESS"])
 
     def on_lost(_conn, name):
         emit("error", message="could not own " + name)
         loop.quit()
 
-    for name in ("org.freedesktop.FileManager1", APP_ID):
+    for name in names:
         Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.NONE, on_name, on_lost)
 
     def on_command(channel, condition):
@@ -122,8 +124,10 @@ def serve():
 
 
 class FakeDesktop(BusFake):
-    def __init__(self):
+    def __init__(self, file_manager=True):
+        """file_manager=False: a desktop whose file manager does not show items on the bus."""
         super().__init__(HERE, MARK, "fake desktop")
+        self.args = () if file_manager else ("--no-file-manager",)
 
     @staticmethod
     def install_app(home, mime_types, ran_marker):
