@@ -8,6 +8,7 @@ import locale
 import os
 import stat
 import sys
+import threading
 import time
 import unittest
 import urllib.parse
@@ -48,11 +49,17 @@ class FinishedDownloads(unittest.TestCase):
         # A "report" that, were it ever run, would leave a mark.
         cls.script = b"#!/bin/sh\ntouch '%s'\n" % cls.ran.encode()
         cls.files = {}
+        cls.held = threading.Event()
+        cls.addClassCleanup(cls.held.set)
         cls.server = cls.enterClassContext(LabServer("download-clerk.html", routes={
             "/files/first": lambda r: attachment(*cls.files["first"]),
             "/files/second": lambda r: attachment(*cls.files["second"]),
             "/files/page-1.bin": attachment("page-1.bin", b"one\n"),
             "/files/page-2.bin": attachment("page-2.bin", b"two\n"),
+            "/files/held": lambda r: Response(
+                b"x" * (1 << 20), chunk_size=65536, hold_body=cls.held,
+                content_type="application/octet-stream",
+                headers={"Content-Disposition": "attachment; filename=held.bin"}),
         }))
         FakeDesktop.install_app(cls.home, ["application/pdf", "application/x-shellscript",
                                            "text/plain", "application/vnd.ms-excel",
@@ -197,6 +204,13 @@ class FinishedDownloads(unittest.TestCase):
         self.notice(deleted)
         self.save(90, kept, b"%PDF-1.4 kept\n")
         self.notice(kept)
+        # One the user cancels while it comes.
+        self.click_link(180)
+        self.save_dialog()
+        self.session.key("Return")
+        progress = self.press_in(text("File Download"), "Escape")
+        gone(self.session, progress)
+        self.app.wait_for(lambda st: self.web(st)["downloads"] == 0, message="the cancel")
         self.app.kill()
         os.unlink(os.path.join(self.home, deleted))
 
@@ -211,12 +225,17 @@ class FinishedDownloads(unittest.TestCase):
         self.assertEqual(rows[kept]["folder"], self.home)
         self.assertEqual(rows[deleted]["state"], "missing")
         self.assertEqual(rows[deleted]["stateText"], text("Moved or deleted"))
+        self.assertEqual(rows["held.bin"]["state"], "cancelled")
+        self.assertEqual(rows["held.bin"]["stateText"], text("Cancelled"))
         names = [r["name"] for r in win["rows"]]
         self.assertLess(names.index(kept), names.index(deleted), "the newest first")
+
         self.session.screenshot(os.path.join(self.home, "downloads-window.png"))
 
-        # The newest is selected: Open hands it to the viewer.
-        self.press_in(text("Downloads"), "alt+o")
+        # The newest (the cancelled one) is selected; the next one down is opened.
+        self.assertEqual(names[:2], ["held.bin", kept])
+        self.press_in(text("Downloads"), "Down")
+        self.session.key("alt+o")
         self.assertEqual(self.desk.wait_for("open")["uris"],
                          [uri_of(os.path.join(self.home, kept))])
         self.session.key("Escape")
