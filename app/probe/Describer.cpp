@@ -4,6 +4,7 @@
 
 #include "platform/browser/BrowserSession.h"
 #include "platform/browser/DialogRetitler.h"
+#include "platform/browser/DownloadList.h"
 #include "platform/browser/Downloads.h"
 #include "platform/browser/EmbeddedWB.h"
 #include "platform/browser/PageDialogs.h"
@@ -171,6 +172,46 @@ void PageDialogList(JsonWriter& w) {
     w.End();
 }
 
+void PageMenuItems(JsonWriter& w, const browser::ViewHost& host) {
+    w.BeginArray();
+    for (const browser::PageMenu::Shown& item : host.Menu().Open()) {
+        w.BeginObject();
+        w.Field("label", item.label).Field("keys", item.keys).Field("separator", item.separator);
+        w.End();
+    }
+    w.End();
+}
+
+void DownloadWindows(JsonWriter& w) {
+    w.Key("downloadNotices").BeginArray();
+    for (const browser::DownloadList::Notice& n : browser::DownloadList::Notices()) {
+        w.BeginObject();
+        Place(w, GTK_WIDGET(n.window));
+        w.Field("title", gtk_window_get_title(n.window));
+        w.Field("name", n.name).Field("folder", n.folder).Field("size", n.size);
+        w.End();
+    }
+    w.End();
+    GtkWindow* list = browser::DownloadList::Window();
+    w.Key("downloadsWindow");
+    if (!list) {
+        w.Null();
+        return;
+    }
+    w.BeginObject();
+    Place(w, GTK_WIDGET(list));
+    w.Field("title", gtk_window_get_title(list));
+    w.Key("rows").BeginArray();
+    for (const browser::DownloadList::Row& r : browser::DownloadList::Rows()) {
+        w.BeginObject();
+        w.Field("name", r.name).Field("folder", r.folder).Field("size", r.size);
+        w.Field("state", r.state).Field("stateText", r.stateText);
+        w.End();
+    }
+    w.End();
+    w.End();
+}
+
 void PrintPreviews(JsonWriter& w) {
     w.BeginArray();
     for (const PrintPreview* p : PrintPreview::Open())
@@ -272,12 +313,19 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Field("cacheDirectory", s.CacheDirectory());
     w.Field("cookieFile", s.CookieFile());
     w.Field("downloads", browser::Downloads::Active());
+    DownloadWindows(w);
+    w.Key("menu");
+    PageMenuItems(w, host);
     w.Key("popups").BeginArray();
     for (browser::PopupWindow* p : browser::PopupWindow::All()) {
         w.BeginObject();
+        Place(w, GTK_WIDGET(p->Window()));
+        w.Key("menu");
+        PageMenuItems(w, p->Host());
         w.Field("title", gtk_window_get_title(p->Window()));
         w.Field("uri", webkit_web_view_get_uri(p->View()));
         w.Field("visible", gtk_widget_get_visible(GTK_WIDGET(p->Window())) != FALSE);
+        w.Field("active", gtk_window_is_active(p->Window()) != FALSE);
         w.Field("dialogsStopped", p->Host().Dialogs().Stopped());
         w.End();
     }

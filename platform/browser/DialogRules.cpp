@@ -10,10 +10,20 @@ void DialogRules::PageLoaded() {
 }
 
 bool DialogRules::Opened(std::int64_t now) {
-    bool offer = open_ > 0 || offerNext_ || (closedOnce_ && now - lastClosed_ < kRepeatWindow);
+    bool offer = !FollowsGesture() &&
+                 (open_ > 0 || offerNext_ || (closedOnce_ && now - lastClosed_ < kRepeatWindow));
     offerNext_ = false;
+    openedOnce_ = true;
+    lastOpened_ = now;
     ++open_;
     return offer;
+}
+
+bool DialogRules::FollowsGesture() const {
+    if (!gestured_) return false;
+    // Each click or key lets one dialog through; what the page opens after it is its own.
+    return (!openedOnce_ || lastGesture_ > lastOpened_) &&
+           (!closedOnce_ || lastGesture_ > lastClosed_);
 }
 
 void DialogRules::Closed(std::int64_t now) {

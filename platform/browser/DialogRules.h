@@ -6,6 +6,8 @@
 // until a new document loads. The program's own closing of the page's dialogs (the user asked to
 // quit) makes the next one offer the stop as well. A page's print() opens the print dialog once;
 // again only after the user has worked in the page (a click or a key) in the last few seconds.
+// A dialog or download that follows the user's own click or key in the page (the first since
+// the page's last dialog) is the user's, not the page's flood: it never offers the stop.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,9 @@ public:
 
     // The user clicked or typed in the page at now.
     void Gesture(std::int64_t now);
+    // Whether a dialog opening now would follow the user's own click or key: one came since the
+    // page's last dialog opened or closed.
+    bool FollowsGesture() const;
     // Whether the page's print() may open the print dialog at now; Printed records that it did.
     bool MayPrint(std::int64_t now) const;
     void Printed(std::int64_t now);
@@ -47,6 +52,8 @@ private:
     bool offerNext_ = false;
     bool closedOnce_ = false;
     std::int64_t lastClosed_ = 0;
+    bool openedOnce_ = false;
+    std::int64_t lastOpened_ = 0;
     bool gestured_ = false;
     std::int64_t lastGesture_ = 0;
     bool printed_ = false;

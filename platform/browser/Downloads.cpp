@@ -1,6 +1,7 @@
 #include "Downloads.h"
 
 #include "BrowserSession.h"
+#include "DownloadList.h"
 #include "DownloadNames.h"
 #include "FileMoves.h"
 #include "PageDialogs.h"
@@ -162,8 +163,9 @@ private:
 
     gboolean OnDecideDestination(WebKitDownload*, gchar* suggested) {
         PageDialogGate* gate = PageDialogGate::For(webkit_download_get_web_view(download_));
-        if (gate && gate->Stopped()) {
-            // The user stopped the page's dialogs: its downloads are not asked for.
+        if (gate && gate->Stopped() && !gate->Rules().FollowsGesture()) {
+            // The user stopped the page's dialogs: its downloads are not asked for, those the
+            // user clicked for still are.
             webkit_download_cancel(download_);
             return TRUE;
         }
@@ -296,6 +298,7 @@ private:
             return;
         case Phase::Complete:
             RemovePartial();
+            Ended(DownloadState::Cancelled);
             break;
         case Phase::Broken:
             break;
@@ -317,6 +320,7 @@ private:
         std::string error;
         if (MoveIntoPlace(partial_, chosen_, mayReplace_, error)) {
             partial_.clear();
+            Ended(DownloadState::Done);
             delete this;
             return;
         }
@@ -350,7 +354,12 @@ private:
                                       DirName(chosen_).c_str());
         GtkWidget* label = gtk_label_new(what.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0);
-        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+        // The whole name, wrapped: the end of a long one is what tells reports apart.
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+        // As wide as it may get from the start: the box is then only as tall as the lines.
+        gtk_label_set_width_chars(GTK_LABEL(label), 50);
         bar_ = gtk_progress_bar_new();
         status_ = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(status_.get()), 0);
@@ -406,6 +415,7 @@ private:
         bool byUser =
             g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
         RemovePartial();
+        if (!failed_) Ended(byUser ? DownloadState::Cancelled : DownloadState::Failed);
         if (failed_ || byUser) {
             failed_ = true;
             return;
@@ -436,6 +446,15 @@ private:
             PlaceFile();
         else
             delete this;
+    }
+
+    // Into the list of downloads, once a place was chosen; a finished one gets its notice.
+    void Ended(DownloadState state) {
+        if (chosen_.empty()) return;
+        guint64 size = 0;
+        GStatBuf st;
+        if (state == DownloadState::Done && g_stat(chosen_.c_str(), &st) == 0) size = st.st_size;
+        DownloadList::Ended(chosen_, state, size, ParentFor(download_));
     }
 
     void RemovePartial() {

@@ -33,6 +33,8 @@ BrowserCommand AcceleratorFor(unsigned keyval, unsigned modifiers, bool loading)
     if (vk == 'R' && mods == (ssCtrl | ssShift)) return C::ReloadBypassingCache;
     if (vk == 'P' && mods == ssCtrl) return C::Print;
     if (vk == 'F' && mods == ssCtrl) return C::Find;
+    if (vk == 'J' && mods == ssCtrl) return C::Downloads;
+    if (vk == 'W' && mods == ssCtrl) return C::CloseWindow;
     if (vk == VK_ESCAPE && mods == 0 && loading) return C::StopLoading;
     if ((mods & ~ssShift) == ssCtrl && (keyval == kPlus || keyval == kEqual || keyval == kKpAdd))
         return C::ZoomIn;

@@ -16,6 +16,8 @@ enum class BrowserCommand {
     ZoomIn,
     ZoomOut,
     ZoomReset,
+    Downloads,   // the downloads window
+    CloseWindow, // a window the page opened; the main window leaves it to the page
 };
 
 // The command a key stands for, or None when the key goes to the page. Backspace, Enter and the

@@ -23,6 +23,8 @@ OpenPopups* Found() {
 }
 
 constexpr int kDefaultWidth = 800, kDefaultHeight = 600;
+constexpr int kCascadeStep = 28, kCascadeSteps = 8;
+constexpr int kUnasked = 101;
 
 // Destroys the window once the events now being handled are done with it.
 void DestroyLater(GtkWidget* window) {
@@ -40,7 +42,11 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
     g_object_ref_sink(view_);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_.get()), kDefaultWidth, kDefaultHeight);
+    // The engine reports the new window's own size as the page's wish where the page gave none
+    // (raised to its least, 100): a size no page asks for tells the two apart once it is ready.
+    gtk_window_set_default_size(GTK_WINDOW(window_.get()), kUnasked, kUnasked);
+    if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener)); GTK_IS_WINDOW(top))
+        parent_ = top;
     host_ = std::make_unique<ViewHost>(view_, options);
     gtk_container_add(GTK_CONTAINER(window_.get()), host_->Widget());
     signals_.Connect<&PopupWindow::OnReadyToShow>(view_, "ready-to-show", this);
@@ -52,6 +58,8 @@ PopupWindow::PopupWindow(WebKitWebView* opener, const HostOptions& options) {
     signals_.Connect<&PopupWindow::OnLoadFailed>(view_, "load-failed", this, true);
     signals_.Connect<&PopupWindow::OnDestroy>(window_, "destroy", this);
     signals_.Connect<&PopupWindow::OnDelete>(window_, "delete-event", this);
+    // Before the page and the window's own keys.
+    signals_.Connect<&PopupWindow::OnKeyPress>(window_, "key-press-event", this);
     if (options.retitleDialogs) {
         DialogRetitler::Watch(GTK_WINDOW(window_.get()));
         retitled_ = true;
@@ -90,28 +98,53 @@ void PopupWindow::OnReadyToShow(WebKitWebView*) {
     WebKitWindowProperties* props = webkit_web_view_get_window_properties(view_);
     GdkRectangle g{};
     webkit_window_properties_get_geometry(props, &g);
-    if (g.width > 0 && g.height > 0)
-        gtk_window_set_default_size(GTK_WINDOW(window_.get()), g.width, g.height);
-    if (g.x > 0 || g.y > 0) {
-        // Where the page asked, but on the screen: a window out of sight whose dialog holds the
-        // other pages of its process would leave the user nothing to answer.
-        GdkRectangle area{};
-        GdkDisplay* display = gtk_widget_get_display(window_);
-        if (GdkMonitor* m = gdk_display_get_primary_monitor(display)
-                                ? gdk_display_get_primary_monitor(display)
-                                : gdk_display_get_monitor(display, 0))
-            gdk_monitor_get_workarea(m, &area);
-        int w = g.width > 0 ? g.width : kDefaultWidth, h = g.height > 0 ? g.height : kDefaultHeight;
-        int x = g.x, y = g.y;
-        if (area.width > 0 && area.height > 0) {
-            x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - w));
-            y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - h));
-        }
-        gtk_window_move(GTK_WINDOW(window_.get()), x, y);
-    }
+    if (g.width == kUnasked) g.width = 0;
+    if (g.height == kUnasked) g.height = 0;
+    Place(g);
     UpdateTitle();
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_.get()));
+}
+
+void PopupWindow::Place(const GdkRectangle& asked) {
+    GtkWindow* w = GTK_WINDOW(window_.get());
+    GtkWindow* parent =
+        parent_ && gtk_widget_get_visible(parent_.get()) ? GTK_WINDOW(parent_.get()) : nullptr;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* monitor = nullptr;
+    if (parent && gtk_widget_get_window(GTK_WIDGET(parent)))
+        monitor =
+            gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(parent)));
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{};
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    if (area.width <= 0 || area.height <= 0) {
+        gtk_window_set_default_size(w, asked.width > 0 ? asked.width : kDefaultWidth,
+                                    asked.height > 0 ? asked.height : kDefaultHeight);
+        return;
+    }
+    int px = area.x, py = area.y, pw = kDefaultWidth, ph = kDefaultHeight;
+    if (parent) {
+        gtk_window_get_position(parent, &px, &py);
+        gtk_window_get_size(parent, &pw, &ph);
+    }
+    // A report is read at the size the list was read at; each further window steps down and
+    // right of the last, so that all of them show a corner.
+    int open = int(All().size()) - 1;
+    int step = kCascadeStep * (1 + std::max(0, open) % kCascadeSteps);
+    int width = asked.width > 0 ? asked.width : std::max(kDefaultWidth, pw - step);
+    int height = asked.height > 0 ? asked.height : std::max(kDefaultHeight, ph - step);
+    width = std::min(width, area.width);
+    height = std::min(height, area.height);
+    int x = px + step, y = py + step;
+    // Where the page asked, if it did: a window out of sight whose dialog holds the other pages
+    // of its process would leave the user nothing to answer, so it stays on the work area too.
+    if (asked.x > 0 || asked.y > 0) x = asked.x, y = asked.y;
+    x = std::clamp(x, area.x, area.x + area.width - width);
+    y = std::clamp(y, area.y, area.y + area.height - height);
+    gtk_window_set_default_size(w, width, height);
+    gtk_window_move(w, x, y);
 }
 
 void PopupWindow::OnClose(WebKitWebView*) {
@@ -146,6 +179,13 @@ gboolean PopupWindow::OnDelete(GtkWidget*, GdkEvent*) {
     // wait of its own, so the window goes once that is over.
     host_->Dialogs().CloseAll();
     DestroyLater(window_);
+    return TRUE;
+}
+
+gboolean PopupWindow::OnKeyPress(GtkWidget*, GdkEventKey* e) {
+    if (AcceleratorFor(e->keyval, e->state, false) != BrowserCommand::CloseWindow) return FALSE;
+    // As the window manager's close: the page's dialogs go first.
+    gtk_window_close(GTK_WINDOW(window_.get()));
     return TRUE;
 }
 

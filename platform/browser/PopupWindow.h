@@ -1,5 +1,6 @@
 // A window that a page opens (target=_blank, window.open, "Open Link in New Window"): a plain
-// window of the program, titled by its page, whose view shares the pane's session.
+// window of the program, titled by its page, whose view shares the pane's session. It comes up
+// over the window it was opened from, at that window's size or the page's, and Ctrl+W closes it.
 #pragma once
 
 #include "ViewHost.h"
@@ -34,10 +35,14 @@ private:
     void OnLoadChanged(WebKitWebView*, WebKitLoadEvent);
     gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*);
     gboolean OnDelete(GtkWidget*, GdkEvent*);
+    gboolean OnKeyPress(GtkWidget*, GdkEventKey*);
+    // Its size and place: over the window it was opened from, cascaded, on the work area.
+    void Place(const GdkRectangle& asked);
     void OnDestroy(GtkWidget*);
     void UpdateTitle();
 
     telvane::ui::WeakPtr<GtkWidget> window_;
+    telvane::ui::WeakPtr<GtkWidget> parent_; // the opener's window
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<ViewHost> host_;
     telvane::ui::SignalConnections signals_;

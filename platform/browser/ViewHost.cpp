@@ -3,6 +3,7 @@
 #include "HostDialogs.h"
 
 #include "AddressRules.h"
+#include "DownloadList.h"
 #include "DropGuard.h"
 #include "ErrorPages.h"
 #include "MemoryWatch.h"
@@ -87,7 +88,8 @@ struct XimChecked {
 } // namespace
 
 ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
-    : view_(view), options_(options), gate_(std::make_unique<PageDialogGate>(view)) {
+    : view_(view), options_(options), gate_(std::make_unique<PageDialogGate>(view)),
+      menu_(std::make_unique<PageMenu>(*this)) {
     if (!telvane::ui::Application ||
         !std::exchange(telvane::ui::Application->State<XimChecked>().done, true))
         telvane::quirks::AvoidServerlessXim();
@@ -372,6 +374,11 @@ void ViewHost::Run(BrowserCommand command) {
     case BrowserCommand::ZoomReset:
         webkit_web_view_set_zoom_level(view_, 1.0);
         break;
+    case BrowserCommand::Downloads:
+        DownloadList::ShowWindow(ParentWindow());
+        break;
+    case BrowserCommand::CloseWindow:
+        break; // the window's own (a page's window closes; the main window's close asks)
     }
 }
 
@@ -478,7 +485,7 @@ GtkWidget* ViewHost::OnCreate(WebKitWebView* view, WebKitNavigationAction*) {
 gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
     BrowserCommand command =
         AcceleratorFor(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
-    if (command == BrowserCommand::None) return FALSE;
+    if (command == BrowserCommand::None || command == BrowserCommand::CloseWindow) return FALSE;
     // While the input method composes, its keys are its own (Esc cancels the composition, not
     // the load); without a key snooper this handler sees them before the input method does.
     if (Composing()) return FALSE;
@@ -617,14 +624,7 @@ gboolean ViewHost::OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery*
 gboolean ViewHost::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                                  WebKitHitTestResult*) {
     if (!options_.contextMenu) return TRUE;
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    for (GList* l = items; l; l = l->next) {
-        auto* item = static_cast<WebKitContextMenuItem*>(l->data);
-        if (webkit_context_menu_item_get_stock_action(item) ==
-            WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT)
-            webkit_context_menu_remove(menu, item);
-    }
-    g_list_free(items);
+    menu_->Edit(menu);
     return FALSE;
 }
 

@@ -5,6 +5,7 @@
 
 #include "KeyRules.h"
 #include "PageDialogs.h"
+#include "PageMenu.h"
 
 #include "platform/ui/GObjectPtr.h"
 
@@ -62,6 +63,7 @@ public:
     enum { kBarWait = 1, kBarReload = 2 };
     // The page's dialogs: how often they come, whether the user stopped them.
     PageDialogGate& Dialogs() { return *gate_; }
+    const PageMenu& Menu() const { return *menu_; }
 
     // The control's own caption, which its message boxes carry.
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
@@ -120,6 +122,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     gulong barResponse_ = 0;
     std::unique_ptr<PageDialogGate> gate_;
+    std::unique_ptr<PageMenu> menu_;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
     HostDialog* find_ = nullptr;

@@ -133,8 +133,13 @@ class BrowserDownloads(unittest.TestCase):
         self.wait_idle()
         self.assertEqual(self.partial_files(), [])
         self.assertEqual(pane(self.app)["popups"], [])
-        self.assertEqual([w for w, _ in self.session.windows()], [self.main],
+        # Only its notice says it is done; the file itself is not opened.
+        notice = new_windows(self.session, {self.main}, text("Download Complete"))[0][0]
+        self.assertEqual([w for w, _ in self.session.windows()], [self.main, notice],
                          "nothing was opened")
+        self.session.xdotool("windowactivate", "--sync", notice)
+        self.session.key("Escape")
+        gone(self.session, notice)
 
     def test_2_long_download_shows_progress_and_lands_complete(self):
         self.click_link(110)

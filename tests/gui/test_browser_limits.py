@@ -17,6 +17,7 @@ from test_browser_support import (LabServer, gone, new_windows, pane,  # noqa: E
                                   wait_loaded, web_processes)
 from harness import BINARY, HERE, Session, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from texts import text  # noqa: E402
 
 # Low enough for a test page to reach in a moment, high enough for the page itself.
 MEMORY_LIMIT_MB = 300
@@ -107,6 +108,10 @@ class BrowserLimits(unittest.TestCase):
         wait_loaded(self.app, title="Browser lab", errorPage="")
 
     def only_main_window(self):
+        # A finished download's notice is read and closed first: it says the file is there.
+        for notice, _ in self.session.windows(text("Download Complete")):
+            self.session.send_delete(notice)
+            gone(self.session, notice)
         # Not counted: the 1x1 windows off screen that the toolkit keeps for drag and drop.
         shown = [w for w, _ in self.session.windows()
                  if not self.session.window(w).get_attributes().override_redirect]

@@ -15,7 +15,8 @@ class BusFake:
         self.proc = None
 
     def __enter__(self):
-        self.proc = subprocess.Popen(["dbus-run-session", "--", "/usr/bin/python3", self.script],
+        self.proc = subprocess.Popen(["dbus-run-session", "--", "/usr/bin/python3", self.script,
+                                      *getattr(self, "args", ())],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, bufsize=1)
         self._reader = threading.Thread(target=self._read, daemon=True)

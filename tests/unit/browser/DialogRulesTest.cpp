@@ -10,7 +10,7 @@ constexpr std::int64_t kSecond = 1'000'000;
 
 TEST(DialogRules, TheStopIsOfferedFromTheSecondDialogInShortSuccession) {
     struct Step {
-        enum { Open, Close, CloseForUser, Load } what;
+        enum { Open, Close, CloseForUser, Load, Gesture } what;
         std::int64_t at;
         bool offers; // for Open: whether that dialog offers the stop
     };
@@ -54,6 +54,33 @@ TEST(DialogRules, TheStopIsOfferedFromTheSecondDialogInShortSuccession) {
           {Step::Open, 2 * kSecond, false}}},
         {"but a dialog still open across the load still counts",
          {{Step::Open, 0, false}, {Step::Load, kSecond, false}, {Step::Open, 50 * kSecond, true}}},
+        // The user's own second download, clicked right after the first Save As closed.
+        {"a click between two dialogs makes the second the user's",
+         {{Step::Open, 0, false},
+          {Step::Close, kSecond, false},
+          {Step::Gesture, kSecond + 1, false},
+          {Step::Open, 2 * kSecond, false}}},
+        {"one click lets one dialog through, not the page's next",
+         {{Step::Gesture, 0, false},
+          {Step::Open, 1, false},
+          {Step::Close, kSecond, false},
+          {Step::Open, 2 * kSecond, true}}},
+        {"a click before the last dialog closed does not count",
+         {{Step::Open, 0, false},
+          {Step::Gesture, kSecond, false},
+          {Step::Close, 2 * kSecond, false},
+          {Step::Open, 3 * kSecond, true}}},
+        {"a click while one is open lets the next one through",
+         {{Step::Open, 0, false},
+          {Step::Gesture, kSecond, false},
+          {Step::Open, 2 * kSecond, false},
+          {Step::Open, 3 * kSecond, true}}},
+        {"a click after the program closed them for the user",
+         {{Step::Open, 0, false},
+          {Step::CloseForUser, kSecond, false},
+          {Step::Close, kSecond, false},
+          {Step::Gesture, 5 * kSecond, false},
+          {Step::Open, 6 * kSecond, false}}},
     };
     for (const Case& c : cases) {
         DialogRules r;
@@ -71,6 +98,9 @@ TEST(DialogRules, TheStopIsOfferedFromTheSecondDialogInShortSuccession) {
                 break;
             case Step::Load:
                 r.PageLoaded();
+                break;
+            case Step::Gesture:
+                r.Gesture(s.at);
                 break;
             }
             ++i;
