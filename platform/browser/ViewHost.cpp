@@ -65,6 +65,19 @@ constexpr guint kWaitingTryMs = 1000;
 constexpr guint kNotRespondingMs = 2000;
 constexpr guint kNotRespondingAgainMs = 15000;
 constexpr guint kReloadStartsWithinMs = 2000;
+// Ends of the page's process this close together count as one run of failures.
+constexpr gint64 kTerminationWindow = 10 * 60 * G_USEC_PER_SEC;
+
+// The application's pace of announced pauses.
+struct RetryPace {
+    double msPerSecond = 1000;
+};
+
+double MsPerSecond() {
+    const RetryPace* pace =
+        telvane::ui::Application ? telvane::ui::Application->FindState<RetryPace>() : nullptr;
+    return pace ? pace->msPerSecond : 1000;
+}
 
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
@@ -140,31 +153,39 @@ GtkWindow* ViewHost::ParentWindow() const {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+void ViewHost::PaceRetries(double msPerSecond) {
+    if (telvane::ui::Application)
+        telvane::ui::Application->State<RetryPace>().msPerSecond = msPerSecond;
+}
+
 void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
     pendingErrorPage_ = kind;
     pendingFailedUri_ = uri;
     pendingRetryMs_ = -1;
+    pendingPause_ = 0;
     webkit_web_view_load_alternate_html(view_, html.c_str(), uri.c_str(), nullptr);
 }
 
 void ViewHost::ShowStandIn(const char* kind, bool retried,
                            const std::function<std::string(std::string_view)>& page,
-                           const std::string& uri) {
+                           const std::string& uri, int pauseStep, const std::string& why) {
     if (!retried) {
-        ShowAlternate(page({}), uri, kind);
+        ShowAlternate(page(why), uri, kind);
         return;
     }
-    int delay = RetryDelaySeconds(failures_++);
+    int delay = RetryDelaySeconds(pauseStep >= 0 ? pauseStep : failures_++);
     GDateTime* now = g_date_time_new_now_local();
     GDateTime* then = g_date_time_add_seconds(now, delay);
     char* clock = g_date_time_format(then, "%H:%M:%S");
     // TRANSLATORS: %s is a time of day (14:03:25).
     std::string note = FormatText(_("The program tries again by itself at %s."), clock);
+    if (!why.empty()) note = why + " " + note;
     g_free(clock);
     g_date_time_unref(then);
     g_date_time_unref(now);
     ShowAlternate(page(note), uri, kind);
-    pendingRetryMs_ = delay * 1000;
+    pendingRetryMs_ = int(delay * MsPerSecond());
+    pendingPause_ = delay;
 }
 
 void ViewHost::ArmRetry(int delayMs) {
@@ -507,6 +528,7 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
         pendingErrorPage_.clear();
         pendingFailedUri_.clear();
         int retryMs = std::exchange(pendingRetryMs_, -1);
+        announcedPause_ = std::exchange(pendingPause_, 0);
         if (retryMs >= 0) {
             ArmRetry(retryMs);
         } else {
@@ -559,10 +581,27 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
                   (reason == WEBKIT_WEB_PROCESS_CRASHED && MemoryWatch::EndedOneJustNow());
     const char* why = memory ? _("The page used too much memory and was stopped.")
                              : _("The process that showed the page ended unexpectedly.");
+    // Counted over a while, not since the last page that loaded: a page that ends its process
+    // each time it is shown would otherwise be loaded again every 2 s for good.
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(terminations_, [now](gint64 t) { return now - t > kTerminationWindow; });
+    terminations_.push_back(now);
+    int ended = int(terminations_.size());
+    std::string again;
+    if (ended > 1 && !memory)
+        again = FormatText(
+            // TRANSLATORS: %d (at least 2) is how often the page's process ended.
+            g_dngettext(GETTEXT_PACKAGE,
+                        "This has happened %d time in the last 10 minutes; the program waits "
+                        "longer each time before it loads the page again.",
+                        "This has happened %d times in the last 10 minutes; the program waits "
+                        "longer each time before it loads the page again.",
+                        gulong(ended)),
+            ended);
     ShowStandIn(
         memory ? "memory" : "stopped", RetriesByItself("stopped", 0, memory),
         [&](std::string_view note) { return PageStoppedPage(uri, why, note); },
-        uri.empty() ? "about:blank" : uri);
+        uri.empty() ? "about:blank" : uri, ended - 1, again);
 }
 
 gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

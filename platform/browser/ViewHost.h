@@ -52,6 +52,11 @@ public:
     int OpenDialogs() const { return int(dialogs_.size()); }
     // Milliseconds until the stand-in page is loaded again by itself; -1 when no try is due.
     long long NextTryIn() const;
+    // The pause the stand-in page announced, in seconds; 0 when it announced none.
+    int AnnouncedPause() const { return announcedPause_; }
+    // The real milliseconds each announced second of a pause lasts (1000 unless a test build
+    // says otherwise), for every view of the application.
+    static void PaceRetries(double msPerSecond);
     // Whether the bar saying that the page does not answer is showing.
     bool ShowsNotResponding() const;
     struct BarButton {
@@ -73,9 +78,11 @@ private:
     void ShowAlternate(const std::string& html, const std::string& uri, const char* kind);
     // A stand-in page; when retried, it is loaded again by itself, and page() is given the words
     // saying when.
+    // pauseStep: the step of the growing pause to take (-1: the next of the tries in a row);
+    // why: a sentence put before the words saying when.
     void ShowStandIn(const char* kind, bool retried,
                      const std::function<std::string(std::string_view)>& page,
-                     const std::string& uri);
+                     const std::string& uri, int pauseStep = -1, const std::string& why = {});
     void ArmRetry(int delayMs);
     void StopRetrying();
     static gboolean OnRetryDue(gpointer self);
@@ -134,8 +141,12 @@ private:
     std::unique_ptr<HttpFailure> httpFailure_;
 
     // Trying the stand-in page's address again.
-    int failures_ = 0;        // tries in a row that ended on a stand-in page
-    int pendingRetryMs_ = -1; // the delay the page being shown announces
+    int failures_ = 0;                          // tries in a row that ended on a stand-in page
+    int pendingRetryMs_ = -1;                   // the delay the page being shown announces
+    int pendingPause_ = 0, announcedPause_ = 0; // the same in announced seconds
+    // When the page's process ended lately: a page that ends it each time it loads gets longer
+    // pauses, although each load succeeds.
+    std::vector<gint64> terminations_;
     guint retryTimer_ = 0;
     gint64 retryAt_ = 0; // monotonic time of the next try
     gint64 lastTry_ = 0;
