@@ -2,6 +2,7 @@
 #include "forms/main/Main_Frm.h"
 #include "platform/Registration.h"
 #include "platform/browser/BrowserSession.h"
+#include "platform/browser/EngineSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
 
@@ -15,6 +16,10 @@
 
 int main() {
     using telvane::ui::TApplication;
+#ifndef TELVANE_TEST_HOOKS
+    // The test build keeps them, for a developer's look at a test's page.
+    telvane_engine_clear_debug_switches();
+#endif
     telvane::ui::SetUpTextDomain();
     telvane::browser::BrowserSession::PrepareProcess();
     telvane::RegisterComponentClasses();

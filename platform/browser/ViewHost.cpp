@@ -73,6 +73,14 @@ struct RetryPace {
     double msPerSecond = 1000;
 };
 
+// The application's report service.
+struct ReportSite {
+    std::string host;
+};
+
+// Long addresses (data: pages) are named by their start.
+constexpr size_t kMostSiteChars = 60;
+
 double MsPerSecond() {
     const RetryPace* pace =
         telvane::ui::Application ? telvane::ui::Application->FindState<RetryPace>() : nullptr;
@@ -106,6 +114,13 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
         telvane::quirks::AvoidServerlessXim();
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
+    GtkWidget* bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(bars, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bars);
+    // The page takes the clicks where no bar is.
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_.get()), bars, TRUE);
+    bars_ = bars;
+    gtk_widget_show(bars);
     gtk_widget_show(overlay_.get());
     signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
                                                      this);
@@ -156,6 +171,63 @@ GtkWindow* ViewHost::ParentWindow() const {
 void ViewHost::PaceRetries(double msPerSecond) {
     if (telvane::ui::Application)
         telvane::ui::Application->State<RetryPace>().msPerSecond = msPerSecond;
+}
+
+void ViewHost::SetReportHost(const std::string& host) {
+    if (telvane::ui::Application) telvane::ui::Application->State<ReportSite>().host = host;
+}
+
+std::string ViewHost::OtherSite(const char* uri) {
+    const ReportSite* site =
+        telvane::ui::Application ? telvane::ui::Application->FindState<ReportSite>() : nullptr;
+    if (!site || site->host.empty() || !uri || !*uri || g_str_has_prefix(uri, "about:")) return {};
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+    std::string other;
+    if (host && *host) {
+        if (g_ascii_strcasecmp(host, site->host.c_str()) != 0) other = host;
+    } else {
+        // No host to name (a file, data the page made): the address says where it is from.
+        other = uri;
+        if (g_utf8_strlen(uri, -1) > glong(kMostSiteChars)) {
+            const char* end = g_utf8_offset_to_pointer(uri, kMostSiteChars);
+            other = std::string(uri, end) + "\u2026";
+        }
+    }
+    if (parsed) g_uri_unref(parsed);
+    return other;
+}
+
+void ViewHost::UpdateSiteBar() {
+    std::string other = OtherSite(webkit_web_view_get_uri(view_));
+    if (other == otherSite_) return;
+    otherSite_ = other;
+    if (other.empty()) {
+        if (siteBar_) gtk_widget_destroy(siteBar_.get());
+        return;
+    }
+    if (!siteBar_) {
+        // The program's own bar, not the page's: a page cannot draw over it or take it away.
+        GtkWidget* bar = gtk_info_bar_new();
+        gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+        GtkWidget* words = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(words), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_xalign(GTK_LABEL(words), 0);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
+        gtk_box_pack_start(GTK_BOX(bars_.get()), bar, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(bars_.get()), bar, 0);
+        siteBar_ = bar;
+        siteWords_ = words;
+        gtk_widget_show_all(bar);
+    }
+    gtk_label_set_text(
+        GTK_LABEL(siteWords_.get()),
+        // TRANSLATORS: %s is the other site's host name (or its address).
+        FormatText(_("This page is from %s, not from the report service. Do not enter your "
+                     "password here unless you trust that site."),
+                   other.c_str())
+            .c_str());
 }
 
 void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
@@ -252,8 +324,7 @@ void ViewHost::ShowNotResponding() {
     gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
     gtk_label_set_xalign(GTK_LABEL(words), 0);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
-    gtk_widget_set_valign(bar, GTK_ALIGN_START);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bar);
+    gtk_box_pack_start(GTK_BOX(bars_.get()), bar, FALSE, FALSE, 0);
     bar_ = bar;
     barResponse_ = signals_.Connect<&ViewHost::OnBarResponse>(bar, "response", this);
     gtk_widget_show_all(bar);
@@ -523,6 +594,7 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+        UpdateSiteBar();
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();

@@ -57,6 +57,14 @@ public:
     // The real milliseconds each announced second of a pause lasts (1000 unless a test build
     // says otherwise), for every view of the application.
     static void PaceRetries(double msPerSecond);
+
+    // The report service's host, that of the pane's first page.
+    static void SetReportHost(const std::string& host);
+    // What names the address's origin when it is not the report service (its host, or the
+    // address itself where it has none); empty for the report service and the empty page.
+    static std::string OtherSite(const char* uri);
+    // The site the bar over the page names; empty when the page is the report service's.
+    const std::string& ShownOtherSite() const { return otherSite_; }
     // Whether the bar saying that the page does not answer is showing.
     bool ShowsNotResponding() const;
     struct BarButton {
@@ -98,6 +106,7 @@ private:
     void OnBarResponse(GtkInfoBar*, gint response);
     void ShowNotResponding();
     void HideNotResponding();
+    void UpdateSiteBar();
     GtkWindow* ParentWindow() const;
     void Forget(HostDialog* d);
     void Print();
@@ -126,6 +135,11 @@ private:
     telvane::ui::WeakPtr<GtkWidget> waitButton_;
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     gulong barResponse_ = 0;
+    // The bars over the page, one above the other: another site's, the not-responding one.
+    telvane::ui::WeakPtr<GtkWidget> bars_;
+    telvane::ui::WeakPtr<GtkWidget> siteBar_;
+    telvane::ui::WeakPtr<GtkWidget> siteWords_;
+    std::string otherSite_;
     std::unique_ptr<PageDialogGate> gate_;
     telvane::ui::SignalConnections signals_;
     std::vector<HostDialog*> dialogs_;
