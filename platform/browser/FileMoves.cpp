@@ -258,7 +258,9 @@ bool MoveIntoPlace(const std::string& from, const std::string& folder, const std
             error = std::strerror(err);
             return false;
         case Step::Placed:
-            placed = folder + "/" + candidate;
+            placed = folder;
+            placed += "/";
+            placed += candidate;
             if (!written.Known() || IdentityAt(dir.fd, candidate) != written) {
                 // Someone swapped the name between the move and this look: what is there now
                 // is not ours to call the download.
