@@ -114,14 +114,10 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
         telvane::quirks::AvoidServerlessXim();
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
-    GtkWidget* bars = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_widget_set_valign(bars, GTK_ALIGN_START);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bars);
-    // The page takes the clicks where no bar is.
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_.get()), bars, TRUE);
-    bars_ = bars;
-    gtk_widget_show(bars);
     gtk_widget_show(overlay_.get());
+    box_ = telvane::ui::RefSink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_pack_end(GTK_BOX(box_.get()), overlay_.get(), TRUE, TRUE, 0);
+    gtk_widget_show(box_.get());
     signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
                                                      this);
     signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
@@ -208,6 +204,7 @@ void ViewHost::UpdateSiteBar() {
     }
     if (!siteBar_) {
         // The program's own bar, not the page's: a page cannot draw over it or take it away.
+        // Above the page, which then starts below it: a site's page keeps all of its content.
         GtkWidget* bar = gtk_info_bar_new();
         gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
         GtkWidget* words = gtk_label_new("");
@@ -215,8 +212,7 @@ void ViewHost::UpdateSiteBar() {
         gtk_label_set_line_wrap_mode(GTK_LABEL(words), PANGO_WRAP_WORD_CHAR);
         gtk_label_set_xalign(GTK_LABEL(words), 0);
         gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
-        gtk_box_pack_start(GTK_BOX(bars_.get()), bar, FALSE, FALSE, 0);
-        gtk_box_reorder_child(GTK_BOX(bars_.get()), bar, 0);
+        gtk_box_pack_start(GTK_BOX(box_.get()), bar, FALSE, FALSE, 0);
         siteBar_ = bar;
         siteWords_ = words;
         gtk_widget_show_all(bar);
@@ -324,7 +320,8 @@ void ViewHost::ShowNotResponding() {
     gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
     gtk_label_set_xalign(GTK_LABEL(words), 0);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
-    gtk_box_pack_start(GTK_BOX(bars_.get()), bar, FALSE, FALSE, 0);
+    gtk_widget_set_valign(bar, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), bar);
     bar_ = bar;
     barResponse_ = signals_.Connect<&ViewHost::OnBarResponse>(bar, "response", this);
     gtk_widget_show_all(bar);

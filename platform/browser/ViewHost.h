@@ -33,9 +33,9 @@ public:
     ViewHost& operator=(const ViewHost&) = delete;
 
     WebKitWebView* View() const { return view_; }
-    // What the owner packs in the view's place: the view, and above it the bar that says when
-    // the page stops answering.
-    GtkWidget* Widget() const { return overlay_.get(); }
+    // What the owner packs in the view's place: the view, over it the bar that says when the
+    // page stops answering, and above it the bar that names another site.
+    GtkWidget* Widget() const { return box_.get(); }
     const HostOptions& Options() const { return options_; }
     void SetOptions(const HostOptions& o) { options_ = o; }
 
@@ -135,8 +135,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> waitButton_;
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     gulong barResponse_ = 0;
-    // The bars over the page, one above the other: another site's, the not-responding one.
-    telvane::ui::WeakPtr<GtkWidget> bars_;
+    telvane::ui::GObjectPtr<GtkWidget> box_;
     telvane::ui::WeakPtr<GtkWidget> siteBar_;
     telvane::ui::WeakPtr<GtkWidget> siteWords_;
     std::string otherSite_;
