@@ -135,7 +135,8 @@ void Install() {
     if (const char* mb = std::getenv("TELVANE_TEST_WEB_MEMORY_MB"))
         telvane::browser::BrowserSession::LimitMemory(unsigned(std::strtoul(mb, nullptr, 10)));
     if (const char* pace = std::getenv("TELVANE_TEST_RETRY_PACE_MS"))
-        telvane::browser::ViewHost::PaceRetries(g_ascii_strtod(pace, nullptr));
+        if (double ms = g_ascii_strtod(pace, nullptr); ms > 0)
+            telvane::browser::ViewHost::PaceRetries(ms);
     SetLayoutRewriter(&Rewrite);
     g_unix_signal_add(SIGUSR2, WriteProbe, nullptr);
 }

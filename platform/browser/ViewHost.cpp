@@ -247,7 +247,8 @@ void ViewHost::ShowStandIn(const char* kind, bool retried,
     char* clock = g_date_time_format(then, "%H:%M:%S");
     // TRANSLATORS: %s is a time of day (14:03:25).
     std::string note = FormatText(_("The program tries again by itself at %s."), clock);
-    if (!why.empty()) note = why + " " + note;
+    // TRANSLATORS: two sentences in a row (languages without blanks between them drop it).
+    if (!why.empty()) note = FormatText(_("%s %s"), why.c_str(), note.c_str());
     g_free(clock);
     g_date_time_unref(then);
     g_date_time_unref(now);
