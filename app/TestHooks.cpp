@@ -3,6 +3,7 @@
 #include "probe/Describer.h"
 
 #include "platform/browser/BrowserSession.h"
+#include "platform/browser/ViewHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LayoutReader.h"
@@ -168,6 +169,9 @@ void Install() {
     if (const char* o = std::getenv("TELVANE_TEST_OVERRIDES")) ParseOverrides(o);
     if (const char* mb = std::getenv("TELVANE_TEST_WEB_MEMORY_MB"))
         telvane::browser::BrowserSession::LimitMemory(unsigned(std::strtoul(mb, nullptr, 10)));
+    if (const char* pace = std::getenv("TELVANE_TEST_RETRY_PACE_MS"))
+        if (double ms = g_ascii_strtod(pace, nullptr); ms > 0)
+            telvane::browser::ViewHost::PaceRetries(ms);
     SetLayoutRewriter(&Rewrite);
     g_unix_signal_add(SIGUSR2, WriteProbe, nullptr);
 }

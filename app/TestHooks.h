@@ -9,6 +9,8 @@ namespace telvane::testhooks {
 // binary value) that replace stored values of any layout.
 // TELVANE_TEST_WEB_MEMORY_MB: the web processes' memory limit in megabytes, in place of the
 // machine's.
+// TELVANE_TEST_RETRY_PACE_MS: how many real milliseconds each second of the pauses before a
+// stand-in page is tried again lasts (the pages still announce the seconds).
 // TELVANE_TEST_PROBE: a file that receives a JSON description of every form on SIGUSR2; before
 // that, when the file's name with ".picture" added holds a form's name and a path (one a line),
 // a PNG of that form as drawn goes to the path.

@@ -2,6 +2,7 @@
 #include "forms/main/Main_Frm.h"
 #include "platform/Registration.h"
 #include "platform/browser/BrowserSession.h"
+#include "platform/browser/EngineSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
 
@@ -52,6 +53,10 @@ bool AnswerOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using telvane::ui::TApplication;
+#ifndef TELVANE_TEST_HOOKS
+    // The test build keeps them, for a developer's look at a test's page.
+    telvane_engine_clear_debug_switches();
+#endif
     telvane::ui::SetUpTextDomain();
     if (AnswerOptions(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     auto folders = telvane::browser::BrowserSession::PrepareProcess();

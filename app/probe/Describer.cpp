@@ -284,6 +284,8 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Field("errorPage", host.ErrorPage());
     w.Field("openDialogs", host.OpenDialogs());
     w.Field("nextTryIn", host.NextTryIn());
+    w.Field("announcedPause", host.AnnouncedPause());
+    w.Field("otherSite", host.ShownOtherSite());
     w.Field("notResponding", host.ShowsNotResponding());
     w.Key("notRespondingButtons").BeginArray();
     for (const browser::ViewHost::BarButton& bb : host.NotRespondingButtons()) {

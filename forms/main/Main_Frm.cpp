@@ -1,5 +1,6 @@
 #include "Main_Frm.h"
 
+#include "platform/browser/AddressRules.h"
 #include "platform/ui/DateTimeFormat.h"
 
 #include "forms/messagebox/Unit_MessageBox.h"
@@ -33,7 +34,7 @@ void TForm_Main::Timer_MainTimer(TObject*) {
 
 void TForm_Main::FormCreate(TObject*) {
     SkinData_Main->SetActive(true);
-    WebBrowser->Navigate2("http://" + ReportHost + "/Vantrel");
+    WebBrowser->Navigate2(telvane::browser::ReportAddress(ReportHost));
 }
 
 void TForm_Main::FormCloseQuery(TObject*, bool& CanClose) {

@@ -17,6 +17,25 @@ std::string_view::size_type SchemeLength(std::string_view uri) {
     return 0;
 }
 
+namespace {
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+} // namespace
+
+std::string ReportAddress(std::string_view host) {
+    std::string address;
+    if (!StartsWithNoCase(host, "http://") && !StartsWithNoCase(host, "https://"))
+        address = "http://";
+    address += host;
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    return address + "/Vantrel";
+}
+
 bool ShowsInPane(std::string_view uri) {
     static constexpr std::array<std::string_view, 7> kShown{"http", "https", "about",     "data",
                                                             "blob", "file",  "javascript"};

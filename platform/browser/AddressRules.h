@@ -1,6 +1,7 @@
 // Which addresses the pane shows itself. Pure: addresses as text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace telvane::browser {
@@ -10,6 +11,10 @@ namespace telvane::browser {
 // another program's scheme, or a scheme the engine no longer shows, leaves the page where it is:
 // the program launches nothing outside.
 bool ShowsInPane(std::string_view uri);
+
+// The report page's address for the report host setting: "http://<host>/Vantrel", or with the
+// scheme the setting names itself ("https://reports.example.com").
+std::string ReportAddress(std::string_view host);
 
 // The length of the address's scheme (0 when it has none).
 std::string_view::size_type SchemeLength(std::string_view uri);

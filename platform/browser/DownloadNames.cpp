@@ -6,10 +6,6 @@ namespace telvane::browser {
 
 namespace {
 
-constexpr std::string_view kPartialSuffix = ".XXXXXX.part";
-// The engine writes the data beside its destination first, under the destination's name with
-// this added.
-constexpr std::string_view kEngineSuffix = ".wkdownload";
 // Longer than this, what follows the last dot is part of the name, not its type.
 constexpr size_t kMaxExtensionBytes = 12;
 
@@ -68,14 +64,14 @@ std::string ProposedFileName(std::string_view suggested, size_t nameMax) {
     return ShortenedFileName(name, nameMax);
 }
 
-std::string PartialFileTemplate(std::string_view chosenPath, size_t nameMax) {
-    size_t slash = chosenPath.rfind('/');
-    size_t baseStart = slash == std::string_view::npos ? 0 : slash + 1;
-    std::string_view base = chosenPath.substr(baseStart);
-    size_t suffixes = kPartialSuffix.size() + kEngineSuffix.size();
-    size_t room = nameMax > suffixes ? nameMax - suffixes : 0;
-    return std::string(chosenPath.substr(0, baseStart)) + std::string(CutUtf8(base, room)) +
-           std::string(kPartialSuffix);
+std::string NumberedFileName(std::string_view name, int number, size_t nameMax) {
+    size_t extStart = ExtensionStart(name);
+    std::string_view ext = name.substr(extStart);
+    std::string tag = " (" + std::to_string(number) + ")";
+    if (tag.size() + ext.size() >= nameMax) ext = {};
+    size_t room = nameMax > tag.size() + ext.size() ? nameMax - tag.size() - ext.size() : 0;
+    std::string_view stem = CutUtf8(name.substr(0, extStart), room);
+    return std::string(stem) + tag + std::string(ext);
 }
 
 } // namespace telvane::browser

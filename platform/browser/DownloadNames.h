@@ -20,9 +20,8 @@ std::string ProposedFileName(std::string_view suggested, size_t nameMax = kDefau
 // before it cut between whole UTF-8 characters. A name that fits is returned as it is.
 std::string ShortenedFileName(std::string_view name, size_t maxBytes);
 
-// A template (for mkstemp) of the file that receives the data until it is complete, beside the
-// chosen file: "<chosen>.XXXXXX.part", its name shortened where the whole, or the engine's own
-// name for it while it writes (".wkdownload" added), would not fit in nameMax bytes.
-std::string PartialFileTemplate(std::string_view chosenPath, size_t nameMax = kDefaultNameMax);
+// The name with a number ("report (2).pdf", "data (3).tar.gz") for when the name itself is
+// taken; within nameMax bytes, the number and the extension kept.
+std::string NumberedFileName(std::string_view name, int number, size_t nameMax = kDefaultNameMax);
 
 } // namespace telvane::browser

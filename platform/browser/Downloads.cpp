@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <glib/gi18n-lib.h>
 #include <glib/gstdio.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -149,8 +150,9 @@ public:
     void Cancel() {
         signals_.DisconnectAll();
         webkit_download_cancel(download_);
-        // Complete data still waiting for a place is the user's: it stays where it is.
-        if (phase_ != Phase::Complete) RemovePartial();
+        // Nothing stays in the cache: data still waiting for a place goes too (the user has been
+        // told that it could not be saved).
+        RemovePartial();
     }
 
 private:
@@ -209,22 +211,23 @@ private:
         std::string folder = DirName(chosen);
         owner_.lastFolder_ = folder;
         // The dialog asked before an existing file could be chosen.
-        mayReplace_ = g_file_test(chosen.c_str(), G_FILE_TEST_EXISTS);
+        // Only that file, should another be at its name when the data is complete.
+        replaceable_ = RegularFileAt(chosen);
         std::string name = BaseName(chosen);
         size_t nameMax = NameMax(folder);
         if (name.size() > nameMax) {
             // Typed longer than the file system holds. Nobody was asked about the shorter name.
             chosen = folder + "/" + ShortenedFileName(name, nameMax);
-            mayReplace_ = false;
+            replaceable_ = {};
         }
         chosen_ = chosen;
         if (phase_ == Phase::Complete)
             PlaceFile();
         else
-            StartSaving(nameMax);
+            StartSaving();
     }
 
-    void StartSaving(size_t nameMax) {
+    void StartSaving() {
         std::string folder = DirName(chosen_);
         guint64 size = ExpectedSize();
         guint64 free = 0;
@@ -237,27 +240,29 @@ private:
                                SizeText(size).c_str(), SizeText(free).c_str()));
             return;
         }
-        // The engine deletes an existing destination when it cannot write it, so it only ever
-        // gets a fresh file of ours and the chosen name is filled once the data is complete.
-        std::string tmpl = PartialFileTemplate(chosen_, nameMax);
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = g_mkstemp_full(buf.data(), O_RDWR | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            int err = errno;
+        // The engine writes by name and follows links; in a folder others can write, a name
+        // it writes under could be a link of theirs. It writes in a folder of ours instead,
+        // and the chosen folder is only asked now whether it will take the file.
+        std::string where = folder, why;
+        if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            why = std::strerror(errno);
+        } else {
+            where = PrivateDownloadRoot();
+            private_ = PrivateFolder::Make(where, why);
+        }
+        if (!private_) {
             // The engine still waits for a destination: nothing is lost while the user chooses.
             Problem(FormatText(_("The file \u201C%s\u201D could not be saved."),
                                BaseName(chosen_).c_str()),
                     // TRANSLATORS: the folder, then why it cannot take the file.
-                    FormatText(_("%s: %s. Choose another name or folder."), folder.c_str(),
-                               std::strerror(err)));
+                    FormatText(_("%s: %s. Choose another name or folder."), where.c_str(),
+                               why.c_str()));
             return;
         }
-        close(fd);
-        partial_ = buf.data();
+        partial_ = private_->Path() + "/data";
         phase_ = Phase::Receiving;
         char* uri = g_filename_to_uri(partial_.c_str(), nullptr, nullptr);
-        webkit_download_set_allow_overwrite(download_, TRUE);
+        webkit_download_set_allow_overwrite(download_, FALSE);
         webkit_download_set_destination(download_, uri);
         g_free(uri);
         progressTimer_ = g_timeout_add(kProgressDelayMs, &DownloadJob::ShowProgressThunk, this);
@@ -317,9 +322,12 @@ private:
 
     // Gives the complete data the chosen name, or asks for another.
     void PlaceFile() {
-        std::string error;
-        if (MoveIntoPlace(partial_, chosen_, mayReplace_, error)) {
-            partial_.clear();
+        std::string error, placed;
+        std::string folder = DirName(chosen_);
+        if (MoveIntoPlace(partial_, folder, BaseName(chosen_), replaceable_, NameMax(folder),
+                          placed, error)) {
+            chosen_ = placed; // another name where the chosen one was taken meanwhile
+            RemovePartial();
             Ended(DownloadState::Done);
             delete this;
             return;
@@ -457,8 +465,9 @@ private:
         DownloadList::Ended(chosen_, state, size, ParentFor(download_));
     }
 
+    // The private folder goes with what the engine left in it.
     void RemovePartial() {
-        if (!partial_.empty()) g_unlink(partial_.c_str());
+        private_.reset();
         partial_.clear();
     }
 
@@ -473,11 +482,13 @@ private:
     guint progressTimer_ = 0;
     std::string chosen_, partial_;
     Phase phase_ = Phase::Choosing;
-    bool mayReplace_ = false;
+    std::unique_ptr<PrivateFolder> private_;
+    FileIdentity replaceable_;
     bool failed_ = false;
 };
 
 Downloads::Downloads(WebKitWebContext* context) : context_(context) {
+    PrivateFolder::Sweep(PrivateDownloadRoot());
     started_ = g_signal_connect(context, "download-started", G_CALLBACK(OnStarted), this);
 }
 

@@ -27,9 +27,38 @@ WebKitMemoryPressureSettings* MemorySettings(unsigned limitMB) {
     return s;
 }
 
+// Read by the engine and its processes; each either weakens the sandbox or opens the page to
+// something outside it.
+constexpr const char* kDebugSwitches[] = {
+    "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS",
+    "WEBKIT_INSPECTOR_SERVER",
+    "WEBKIT_INSPECTOR_HTTP_SERVER",
+    "WEBKIT_EXEC_PATH",
+    "WEBKIT_INJECTED_BUNDLE_PATH",
+    "WEB_PROCESS_CMD_PREFIX",
+    "NETWORK_PROCESS_CMD_PREFIX",
+    "GPU_PROCESS_CMD_PREFIX",
+    "PLUGIN_PROCESS_CMD_PREFIX",
+    "WEBKIT_DEBUG",
+    "WEBKIT_SHOW_FPS",
+    "WEBKIT_SHOW_COMPOSITING_DEBUG_VISUALS",
+    "WEBKIT_SAMPLING_PROFILER",
+};
+// The script engine takes any of its options from a variable of this prefix.
+constexpr const char kScriptEngineOptions[] = "JSC_";
+
 } // namespace
 
 extern "C" {
+
+void telvane_engine_clear_debug_switches(void) {
+    for (const char* name : kDebugSwitches)
+        g_unsetenv(name);
+    gchar** names = g_listenv();
+    for (gchar** n = names; n && *n; ++n)
+        if (g_str_has_prefix(*n, kScriptEngineOptions)) g_unsetenv(*n);
+    g_strfreev(names);
+}
 
 void telvane_engine_prepare_process(void) {
     telvane::quirks::PrepareEnvironment();

@@ -14,6 +14,11 @@ extern "C" {
  * the user's own is kept). */
 void telvane_engine_prepare_process(void);
 
+/* The shipped program's first step: the engine's switches for its developers (sandbox off, a
+ * remote inspector, the script engine's options, a wrapper or other programs for its processes)
+ * are removed from the environment, so that nothing set around the program turns them on. */
+void telvane_engine_clear_debug_switches(void);
+
 /* What a web process may use (MB) on this machine: a quarter of its memory, within bounds. */
 unsigned telvane_engine_machine_memory_limit_mb(void);
 

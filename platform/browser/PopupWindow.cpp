@@ -3,6 +3,9 @@
 #include "DialogRetitler.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/TextDomain.h"
+
+#include <glib/gi18n-lib.h>
 
 #include <algorithm>
 
@@ -158,7 +161,13 @@ void PopupWindow::OnTitle(GObject*, GParamSpec*) {
 void PopupWindow::UpdateTitle() {
     const char* title = webkit_web_view_get_title(view_);
     if (!title || !*title) title = webkit_web_view_get_uri(view_);
-    gtk_window_set_title(GTK_WINDOW(window_.get()), title && *title ? title : "");
+    std::string text = title && *title ? title : "";
+    // A window of another site says whose it is where every window says it.
+    std::string other = ViewHost::OtherSite(webkit_web_view_get_uri(view_));
+    if (!other.empty())
+        // TRANSLATORS: the page's title, then the other site's host name.
+        text = telvane::ui::FormatText(_("%s (from %s)"), text.c_str(), other.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_.get()), text.c_str());
 }
 
 void PopupWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {

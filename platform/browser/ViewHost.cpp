@@ -66,6 +66,27 @@ constexpr guint kWaitingTryMs = 1000;
 constexpr guint kNotRespondingMs = 2000;
 constexpr guint kNotRespondingAgainMs = 15000;
 constexpr guint kReloadStartsWithinMs = 2000;
+// Ends of the page's process this close together count as one run of failures.
+constexpr gint64 kTerminationWindow = 10 * 60 * G_USEC_PER_SEC;
+
+// The application's pace of announced pauses.
+struct RetryPace {
+    double msPerSecond = 1000;
+};
+
+// The application's report service.
+struct ReportSite {
+    std::string host;
+};
+
+// Long addresses (data: pages) are named by their start.
+constexpr size_t kMostSiteChars = 60;
+
+double MsPerSecond() {
+    const RetryPace* pace =
+        telvane::ui::Application ? telvane::ui::Application->FindState<RetryPace>() : nullptr;
+    return pace ? pace->msPerSecond : 1000;
+}
 
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
@@ -96,6 +117,9 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
     gtk_widget_show(overlay_.get());
+    box_ = telvane::ui::RefSink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_pack_end(GTK_BOX(box_.get()), overlay_.get(), TRUE, TRUE, 0);
+    gtk_widget_show(box_.get());
     signals_.Connect<&ViewHost::OnResponsiveChanged>(view, "notify::is-web-process-responsive",
                                                      this);
     signals_.Connect<&ViewHost::OnScriptDialog>(view, "script-dialog", this);
@@ -142,31 +166,97 @@ GtkWindow* ViewHost::ParentWindow() const {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+void ViewHost::PaceRetries(double msPerSecond) {
+    if (telvane::ui::Application)
+        telvane::ui::Application->State<RetryPace>().msPerSecond = msPerSecond;
+}
+
+void ViewHost::SetReportHost(const std::string& host) {
+    if (telvane::ui::Application) telvane::ui::Application->State<ReportSite>().host = host;
+}
+
+std::string ViewHost::OtherSite(const char* uri) {
+    const ReportSite* site =
+        telvane::ui::Application ? telvane::ui::Application->FindState<ReportSite>() : nullptr;
+    if (!site || site->host.empty() || !uri || !*uri || g_str_has_prefix(uri, "about:")) return {};
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+    std::string other;
+    if (host && *host) {
+        if (g_ascii_strcasecmp(host, site->host.c_str()) != 0) other = host;
+    } else {
+        // No host to name (a file, data the page made): the address says where it is from.
+        other = uri;
+        if (g_utf8_strlen(uri, -1) > glong(kMostSiteChars)) {
+            const char* end = g_utf8_offset_to_pointer(uri, kMostSiteChars);
+            other = std::string(uri, end) + "\u2026";
+        }
+    }
+    if (parsed) g_uri_unref(parsed);
+    return other;
+}
+
+void ViewHost::UpdateSiteBar() {
+    std::string other = OtherSite(webkit_web_view_get_uri(view_));
+    if (other == otherSite_) return;
+    otherSite_ = other;
+    if (other.empty()) {
+        if (siteBar_) gtk_widget_destroy(siteBar_.get());
+        return;
+    }
+    if (!siteBar_) {
+        // The program's own bar, not the page's: a page cannot draw over it or take it away.
+        // Above the page, which then starts below it: a site's page keeps all of its content.
+        GtkWidget* bar = gtk_info_bar_new();
+        gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+        GtkWidget* words = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(words), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_xalign(GTK_LABEL(words), 0);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), words);
+        gtk_box_pack_start(GTK_BOX(box_.get()), bar, FALSE, FALSE, 0);
+        siteBar_ = bar;
+        siteWords_ = words;
+        gtk_widget_show_all(bar);
+    }
+    gtk_label_set_text(
+        GTK_LABEL(siteWords_.get()),
+        // TRANSLATORS: %s is the other site's host name (or its address).
+        FormatText(_("This page is from %s, not from the report service. Do not enter your "
+                     "password here unless you trust that site."),
+                   other.c_str())
+            .c_str());
+}
+
 void ViewHost::ShowAlternate(const std::string& html, const std::string& uri, const char* kind) {
     pendingErrorPage_ = kind;
     pendingFailedUri_ = uri;
     pendingRetryMs_ = -1;
+    pendingPause_ = 0;
     webkit_web_view_load_alternate_html(view_, html.c_str(), uri.c_str(), nullptr);
 }
 
 void ViewHost::ShowStandIn(const char* kind, bool retried,
                            const std::function<std::string(std::string_view)>& page,
-                           const std::string& uri) {
+                           const std::string& uri, int pauseStep, const std::string& why) {
     if (!retried) {
-        ShowAlternate(page({}), uri, kind);
+        ShowAlternate(page(why), uri, kind);
         return;
     }
-    int delay = RetryDelaySeconds(failures_++);
+    int delay = RetryDelaySeconds(pauseStep >= 0 ? pauseStep : failures_++);
     GDateTime* now = g_date_time_new_now_local();
     GDateTime* then = g_date_time_add_seconds(now, delay);
     char* clock = g_date_time_format(then, "%H:%M:%S");
     // TRANSLATORS: %s is a time of day (14:03:25).
     std::string note = FormatText(_("The program tries again by itself at %s."), clock);
+    // TRANSLATORS: two sentences in a row (languages without blanks between them drop it).
+    if (!why.empty()) note = FormatText(_("%s %s"), why.c_str(), note.c_str());
     g_free(clock);
     g_date_time_unref(then);
     g_date_time_unref(now);
     ShowAlternate(page(note), uri, kind);
-    pendingRetryMs_ = delay * 1000;
+    pendingRetryMs_ = int(delay * MsPerSecond());
+    pendingPause_ = delay;
 }
 
 void ViewHost::ArmRetry(int delayMs) {
@@ -509,11 +599,13 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+        UpdateSiteBar();
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();
         pendingFailedUri_.clear();
         int retryMs = std::exchange(pendingRetryMs_, -1);
+        announcedPause_ = std::exchange(pendingPause_, 0);
         if (retryMs >= 0) {
             ArmRetry(retryMs);
         } else {
@@ -566,10 +658,27 @@ void ViewHost::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationRe
                   (reason == WEBKIT_WEB_PROCESS_CRASHED && MemoryWatch::EndedOneJustNow());
     const char* why = memory ? _("The page used too much memory and was stopped.")
                              : _("The process that showed the page ended unexpectedly.");
+    // Counted over a while, not since the last page that loaded: a page that ends its process
+    // each time it is shown would otherwise be loaded again every 2 s for good.
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(terminations_, [now](gint64 t) { return now - t > kTerminationWindow; });
+    terminations_.push_back(now);
+    int ended = int(terminations_.size());
+    std::string again;
+    if (ended > 1 && !memory)
+        again = FormatText(
+            // TRANSLATORS: %d (at least 2) is how often the page's process ended.
+            g_dngettext(GETTEXT_PACKAGE,
+                        "This has happened %d time in the last 10 minutes; the program waits "
+                        "longer each time before it loads the page again.",
+                        "This has happened %d times in the last 10 minutes; the program waits "
+                        "longer each time before it loads the page again.",
+                        gulong(ended)),
+            ended);
     ShowStandIn(
         memory ? "memory" : "stopped", RetriesByItself("stopped", 0, memory),
         [&](std::string_view note) { return PageStoppedPage(uri, why, note); },
-        uri.empty() ? "about:blank" : uri);
+        uri.empty() ? "about:blank" : uri, ended - 1, again);
 }
 
 gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -34,9 +34,9 @@ public:
     ViewHost& operator=(const ViewHost&) = delete;
 
     WebKitWebView* View() const { return view_; }
-    // What the owner packs in the view's place: the view, and above it the bar that says when
-    // the page stops answering.
-    GtkWidget* Widget() const { return overlay_.get(); }
+    // What the owner packs in the view's place: the view, over it the bar that says when the
+    // page stops answering, and above it the bar that names another site.
+    GtkWidget* Widget() const { return box_.get(); }
     const HostOptions& Options() const { return options_; }
     void SetOptions(const HostOptions& o) { options_ = o; }
 
@@ -53,6 +53,19 @@ public:
     int OpenDialogs() const { return int(dialogs_.size()); }
     // Milliseconds until the stand-in page is loaded again by itself; -1 when no try is due.
     long long NextTryIn() const;
+    // The pause the stand-in page announced, in seconds; 0 when it announced none.
+    int AnnouncedPause() const { return announcedPause_; }
+    // The real milliseconds each announced second of a pause lasts (1000 unless a test build
+    // says otherwise), for every view of the application.
+    static void PaceRetries(double msPerSecond);
+
+    // The report service's host, that of the pane's first page.
+    static void SetReportHost(const std::string& host);
+    // What names the address's origin when it is not the report service (its host, or the
+    // address itself where it has none); empty for the report service and the empty page.
+    static std::string OtherSite(const char* uri);
+    // The site the bar over the page names; empty when the page is the report service's.
+    const std::string& ShownOtherSite() const { return otherSite_; }
     // Whether the bar saying that the page does not answer is showing.
     bool ShowsNotResponding() const;
     struct BarButton {
@@ -75,9 +88,11 @@ private:
     void ShowAlternate(const std::string& html, const std::string& uri, const char* kind);
     // A stand-in page; when retried, it is loaded again by itself, and page() is given the words
     // saying when.
+    // pauseStep: the step of the growing pause to take (-1: the next of the tries in a row);
+    // why: a sentence put before the words saying when.
     void ShowStandIn(const char* kind, bool retried,
                      const std::function<std::string(std::string_view)>& page,
-                     const std::string& uri);
+                     const std::string& uri, int pauseStep = -1, const std::string& why = {});
     void ArmRetry(int delayMs);
     void StopRetrying();
     static gboolean OnRetryDue(gpointer self);
@@ -93,6 +108,7 @@ private:
     void OnBarResponse(GtkInfoBar*, gint response);
     void ShowNotResponding();
     void HideNotResponding();
+    void UpdateSiteBar();
     GtkWindow* ParentWindow() const;
     void Forget(HostDialog* d);
     void Print();
@@ -121,6 +137,10 @@ private:
     telvane::ui::WeakPtr<GtkWidget> waitButton_;
     telvane::ui::WeakPtr<GtkWidget> reloadButton_;
     gulong barResponse_ = 0;
+    telvane::ui::GObjectPtr<GtkWidget> box_;
+    telvane::ui::WeakPtr<GtkWidget> siteBar_;
+    telvane::ui::WeakPtr<GtkWidget> siteWords_;
+    std::string otherSite_;
     std::unique_ptr<PageDialogGate> gate_;
     std::unique_ptr<PageMenu> menu_;
     telvane::ui::SignalConnections signals_;
@@ -137,8 +157,12 @@ private:
     std::unique_ptr<HttpFailure> httpFailure_;
 
     // Trying the stand-in page's address again.
-    int failures_ = 0;        // tries in a row that ended on a stand-in page
-    int pendingRetryMs_ = -1; // the delay the page being shown announces
+    int failures_ = 0;                          // tries in a row that ended on a stand-in page
+    int pendingRetryMs_ = -1;                   // the delay the page being shown announces
+    int pendingPause_ = 0, announcedPause_ = 0; // the same in announced seconds
+    // When the page's process ended lately: a page that ends it each time it loads gets longer
+    // pauses, although each load succeeds.
+    std::vector<gint64> terminations_;
     guint retryTimer_ = 0;
     gint64 retryAt_ = 0; // monotonic time of the next try
     gint64 lastTry_ = 0;

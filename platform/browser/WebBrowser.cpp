@@ -128,6 +128,10 @@ void TWebBrowser::Navigate2(const std::string& url) {
     bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
                           g_ascii_strcasecmp(scheme, "https") == 0);
     bool ok = !web || (host && *host);
+    // The first page's host is the report service's: a page from elsewhere is shown as such.
+    if (ok && web && telvane::ui::Application &&
+        !telvane::ui::Application->State<Panes>().firstPageAsked)
+        ViewHost::SetReportHost(host);
     g_uri_unref(uri);
     if (!ok)
         throw std::runtime_error(telvane::ui::FormatText(

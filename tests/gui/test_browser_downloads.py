@@ -95,7 +95,11 @@ class BrowserDownloads(unittest.TestCase):
         return found[0][0]
 
     def partial_files(self):
-        return glob.glob(os.path.join(self.home, "*.part"))
+        """The data of downloads under way (in the program's private folder), and anything
+        partial beside the chosen file."""
+        return (glob.glob(os.path.join(self.home, ".cache/telvane/downloads/*/*"))
+                + glob.glob(os.path.join(self.home, "*.part"))
+                + glob.glob(os.path.join(self.home, "*.wkdownload")))
 
     def wait_idle(self):
         self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["downloads"] == 0, 30,

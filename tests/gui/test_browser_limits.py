@@ -295,7 +295,7 @@ class BrowserLimits(unittest.TestCase):
             self.assertEqual(self.server.count("GET", "/files/report.bin", mark), 1)
         self.only_main_window()
 
-    def test_6_a_disk_that_fills_up_midway_offers_another_folder_and_downloads_again(self):
+    def test_6_a_disk_too_small_for_the_data_offers_another_folder_and_keeps_the_data(self):
         small = os.path.join(self.session.tmp, "filling")
         other = os.path.join(self.session.tmp, "spacious")
         os.makedirs(other)
@@ -312,7 +312,8 @@ class BrowserLimits(unittest.TestCase):
             self.choose(chooser, os.path.join(other, "unsized.bin"))
             self.wait_idle()
             self.assertEqual(self.read(os.path.join(other, "unsized.bin")), BODY)
-            self.assertEqual(self.server.count("GET", "/files/unsized.bin", mark), 2)
+            # The data waited in the program's own folder: it is not asked for again.
+            self.assertEqual(self.server.count("GET", "/files/unsized.bin", mark), 1)
         self.only_main_window()
 
 

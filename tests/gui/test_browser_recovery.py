@@ -18,6 +18,9 @@ from reportserver import Response  # noqa: E402
 from fake_system_bus import FakeSystemBus  # noqa: E402
 
 SERVER_ERROR = Response("<h1>503</h1>", status=503)
+# Each second of a pause the program announces lasts this many milliseconds here: the order and
+# the doubling of the pauses are read from what it announces, not from the clock.
+PACE_MS = 100
 
 
 class Recovery(unittest.TestCase):
@@ -27,12 +30,13 @@ class Recovery(unittest.TestCase):
     def setUpClass(cls):
         cls.session = cls.enterClassContext(Session(wm=True))
 
-    def start(self, down=False, answer=None, env=None):
+    def start(self, down=False, answer=None, env=None, pace_ms=PACE_MS):
         self.server = self.enterContext(LabServer())
         if answer is not None:
             self.server.route("/Vantrel", answer)
         if down:
             self.server.down()
+        env = dict(env or {}, TELVANE_TEST_RETRY_PACE_MS=str(pace_ms))
         self.app = self.session.start_program(report_host=self.server.host, env=env)
         self.addCleanup(self.app.kill)
         self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20)[0]
@@ -40,14 +44,15 @@ class Recovery(unittest.TestCase):
     def gets(self, after=0):
         return self.server.matching("GET", "/Vantrel", after)
 
-    def wait_stand_in(self, kind, longer_than_ms=0, timeout=30):
-        """The stand-in page of the kind, shown with a try planned more than the time away."""
+    def wait_stand_in(self, kind, pause=None, timeout=30):
+        """The stand-in page of the kind with a try planned (after the pause it announced, in
+        seconds, when given)."""
         def shown(st):
             web = st.component("Form_Main", "WebBrowser")
             ok = (web and not web["loading"] and web["errorPage"] == kind
-                  and web["nextTryIn"] > longer_than_ms)
+                  and web["nextTryIn"] >= 0 and pause in (None, web["announcedPause"]))
             return web if ok else None
-        return self.app.wait_for(shown, timeout, f"the {kind} page, next try > {longer_than_ms} ms")
+        return self.app.wait_for(shown, timeout, f"the {kind} page, announcing {pause} s")
 
     def wait_lab(self, mark=0, timeout=30):
         web = wait_loaded(self.app, timeout, path="/Vantrel", title="Browser lab", errorPage="")
@@ -63,19 +68,19 @@ class Recovery(unittest.TestCase):
 
     def test_1_down_at_start_then_up_loads_by_itself_with_growing_pauses(self):
         self.start(down=True)
-        first = self.wait_stand_in("load-failed", -1)
-        self.assertLessEqual(first["nextTryIn"], 2000)
+        first = self.wait_stand_in("load-failed", 2)
+        self.assertLessEqual(first["nextTryIn"], 2 * PACE_MS)
         # The first try fails too: the next pause is twice as long.
-        second = self.wait_stand_in("load-failed", 2000, timeout=10)
-        self.assertLessEqual(second["nextTryIn"], 4000)
+        second = self.wait_stand_in("load-failed", 4, timeout=10)
+        self.assertLessEqual(second["nextTryIn"], 4 * PACE_MS)
         self.server.up()
         self.wait_lab(timeout=15)
         self.assertEqual(len(self.gets()), 1)
-        self.assert_left_alone(3)
+        self.assert_left_alone(1)
 
     def test_2_server_errors_are_tried_again_but_not_a_missing_page(self):
         self.start(answer=SERVER_ERROR)
-        self.wait_stand_in("http-error", -1)
+        self.wait_stand_in("http-error")
         self.server.wait_for(lambda rs: len(self.gets()) >= 2, 10)
         self.server.route("/Vantrel", Response(page("lab.html")))
         self.wait_lab(timeout=15)
@@ -85,7 +90,7 @@ class Recovery(unittest.TestCase):
         self.server.command("goto /missing")
         web = wait_loaded(self.app, path="/missing", errorPage="http-error")
         self.assertEqual(web["nextTryIn"], -1)
-        time.sleep(3)
+        time.sleep(1)  # five times the first pause
         self.assertEqual(self.server.count("GET", "/missing", mark), 1)
 
     def test_3_killed_web_process_comes_back_by_itself(self):
@@ -94,20 +99,20 @@ class Recovery(unittest.TestCase):
         procs = wait_until(lambda: web_processes(self.app.pid), 10, message="a web process")
         for p in procs:
             os.kill(p, signal.SIGKILL)
-        self.wait_stand_in("stopped", -1)
+        self.wait_stand_in("stopped")
         mark = self.server.mark()
         self.wait_lab(mark, timeout=15)
         self.assertEqual(len(self.gets(mark)), 1)
 
     def test_4_no_try_while_the_question_is_open(self):
         self.start(answer=SERVER_ERROR)
-        self.wait_stand_in("http-error", -1)
+        self.wait_stand_in("http-error")
         self.session.send_delete(self.main)
         self.app.wait_for(lambda st: st.form("Form_MessageBox", visible=True), 10,
                           "the question")
         mark = self.server.mark()
         # Longer than the pause the page announced (2 s, or 4 s after a try in between).
-        time.sleep(5)
+        time.sleep(8 * PACE_MS / 1000)
         self.assertEqual(self.gets(mark), [], "tried while the question was open")
         self.session.key("Escape")
         self.app.wait_for(lambda st: st.form("Form_MessageBox") is None, 10, "the question gone")
@@ -181,6 +186,25 @@ class Recovery(unittest.TestCase):
                    message="the spinning web process to end with the program")
 
 
+    def test_8_a_page_that_ends_its_process_each_time_waits_longer_each_time(self):
+        # The engine ends the web process that is sent to a local file; each reload succeeds
+        # as far as the load goes, and ends it again.
+        self.start(answer=Response(status=302, headers={"Location": "file:///etc/passwd"}),
+                   pace_ms=250)
+        pauses = []
+
+        def four_pauses(st):
+            web = st.component("Form_Main", "WebBrowser")
+            pause = web["announcedPause"] if web["errorPage"] == "stopped" else 0
+            if pause and (not pauses or pauses[-1] != pause):
+                pauses.append(pause)
+            return len(pauses) >= 4
+        self.app.wait_for(four_pauses, 30, "four pauses announced")
+        self.assertEqual(pauses[:4], [2, 4, 8, 16])
+        # One request for each try, none in between.
+        self.assertLessEqual(len(self.gets()), 4)
+
+
 class WakeSignals(unittest.TestCase):
     """The network coming back and the machine waking, told by a stand-in system bus."""
 
@@ -190,11 +214,13 @@ class WakeSignals(unittest.TestCase):
         cls.bus = cls.enterClassContext(FakeSystemBus())
         cls.server = cls.enterClassContext(LabServer())
         cls.server.route("/Vantrel", SERVER_ERROR)
-        cls.app = cls.session.start_program(report_host=cls.server.host, env=cls.bus.env())
+        # Long pauses (the first 20 s): a try now can only come from a signal.
+        cls.app = cls.session.start_program(report_host=cls.server.host,
+                                            env=dict(cls.bus.env(), TELVANE_TEST_RETRY_PACE_MS="10000"))
         cls.addClassCleanup(cls.app.kill)
 
     def planned_far(self):
-        """Waits until the next try is more than 5 s away (a few failed tries in)."""
+        """Waits until the next try is more than 5 s away."""
         def far(st):
             web = st.component("Form_Main", "WebBrowser")
             ok = not web["loading"] and web["errorPage"] == "http-error" and web["nextTryIn"] > 5000
@@ -226,13 +252,13 @@ class WakeSignals(unittest.TestCase):
 
     def test_3_a_burst_of_signals_is_one_try(self):
         self.planned_far()
+        # The server is well again: the one try shows the page, which is then left alone.
+        self.server.route("/Vantrel", Response(page("lab.html")))
         mark = self.server.mark()
         self.bus.prepare_for_sleep(False)
         for up in (True, False, True, True):
             self.bus.connectivity(up)
         self.assertEqual(self.tries_within(1.8, mark), 1)
-        # Once the server is well, the page is shown and left alone.
-        self.server.route("/Vantrel", Response(page("lab.html")))
         wait_loaded(self.app, 30, path="/Vantrel", title="Browser lab", errorPage="")
         mark = self.server.mark()
         self.bus.prepare_for_sleep(False)

@@ -35,3 +35,21 @@ TEST(AddressRules, OnlyThePaneSchemesAreShown) {
 }
 
 } // namespace
+
+TEST(AddressRules, TheReportAddressTakesTheSchemeTheSettingNames) {
+    using telvane::browser::ReportAddress;
+    struct {
+        const char* host;
+        const char* address;
+    } cases[] = {
+        {"127.0.0.1:8770", "http://127.0.0.1:8770/Vantrel"}, // plain http unless it says so
+        {"reports.example.com", "http://reports.example.com/Vantrel"},
+        {"https://reports.example.com", "https://reports.example.com/Vantrel"},
+        {"HTTPS://reports.example.com:8443/", "HTTPS://reports.example.com:8443/Vantrel"},
+        {"http://reports.example.com", "http://reports.example.com/Vantrel"},
+        // Not a scheme: a host whose name starts so.
+        {"https.example.com", "http://https.example.com/Vantrel"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportAddress(c.host), c.address) << c.host;
+}

@@ -4,7 +4,7 @@
 
 #include <string>
 
-using telvane::browser::PartialFileTemplate;
+using telvane::browser::NumberedFileName;
 using telvane::browser::ProposedFileName;
 using telvane::browser::ShortenedFileName;
 
@@ -104,19 +104,17 @@ TEST(LongName, IsShortenedWhenProposed) {
     EXPECT_EQ(ProposedFileName("../" + Repeat("r", 300) + ".pdf", 100), Repeat("r", 96) + ".pdf");
 }
 
-TEST(PartialFile, LiesBesideTheChosenFileWithinTheNameLimit) {
-    EXPECT_EQ(PartialFileTemplate("/home/u/report.xls"), "/home/u/report.xls.XXXXXX.part");
-    // The chosen name may use every byte the folder allows; the partial file's name still fits,
-    // with the 11 bytes of ".wkdownload" the engine adds while it writes.
-    std::string full = Repeat("\u68C0", 85); // 255 bytes
-    std::string t = PartialFileTemplate("/home/u/" + full);
-    std::string base = t.substr(8);
-    EXPECT_LE(base.size() + 11, 255u);
-    EXPECT_GT(base.size() + 11, 252u);
-    EXPECT_TRUE(WholeUtf8(base.substr(0, base.size() - 12)));
-    EXPECT_EQ(base.substr(base.size() - 12), ".XXXXXX.part");
-    EXPECT_EQ(base.substr(0, 3 * 77), Repeat("\u68C0", 77));
-    EXPECT_EQ(PartialFileTemplate("/d/" + Repeat("n", 200), 143).size(), 3 + 143u - 11);
+TEST(NumberedName, KeepsTheTypeAndFitsTheLimit) {
+    EXPECT_EQ(NumberedFileName("report.pdf", 2), "report (2).pdf");
+    EXPECT_EQ(NumberedFileName("data.tar.gz", 3), "data (3).tar.gz");
+    EXPECT_EQ(NumberedFileName("README", 10), "README (10)");
+    // A name that fills the limit loses bytes of its stem, between whole characters.
+    std::string full = Repeat("\u68C0", 83) + ".pdf"; // 253 bytes
+    std::string n = NumberedFileName(full, 2, 255);
+    EXPECT_LE(n.size(), 255u);
+    EXPECT_EQ(n.substr(n.size() - 8), " (2).pdf");
+    EXPECT_TRUE(WholeUtf8(n));
+    EXPECT_EQ(n, Repeat("\u68C0", 82) + " (2).pdf");
 }
 
 } // namespace
