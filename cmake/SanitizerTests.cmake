@@ -2,10 +2,17 @@
 # for (GLib's slice allocator turned into plain malloc, so that LeakSanitizer sees GObjects and
 # other slices), the first error ending the process, and one suppressions file for what system
 # libraries keep to the end on purpose. tests/leaks proves that a leak still gets through.
+# The system libraries have no frame pointers, so each allocation's stack is unwound from their
+# unwind tables, which costs: twelve frames reach the functions the suppressions name and the
+# program's own frames above a GLib allocation, at about half the time of the default thirty.
 # ctest reads the file below before it runs any test, and the tests inherit what it sets.
 set(TELVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+# A test whose leaks lie deeper (a toolkit's own D-Bus answer) takes TELVANE_ASAN_OPTIONS_DEEP.
+set(TELVANE_ASAN_OPTIONS_BASE "detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0")
+set(TELVANE_ASAN_OPTIONS "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=12")
+set(TELVANE_ASAN_OPTIONS_DEEP "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=30")
 file(WRITE ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake
-  "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0\")\n"
+  "set(ENV{ASAN_OPTIONS} \"${TELVANE_ASAN_OPTIONS}\")\n"
   "set(ENV{LSAN_OPTIONS} \"suppressions=${TELVANE_LSAN_SUPPRESSIONS}:print_suppressions=0\")\n"
   "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n"
   "set(ENV{G_SLICE} \"always-malloc\")\n")
