@@ -8,7 +8,9 @@
 #include <glib/gi18n-lib.h>
 #include <gtk/gtkunixprint.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace telvane::browser {
 
@@ -177,8 +179,9 @@ public:
     }
 
     ~AuthDialogBox() override {
-        if (!answered_) webkit_authentication_request_cancel(request_);
+        // Not listening any more: the engine reports the cancel below back at once.
         signals_.DisconnectAll();
+        if (!std::exchange(answered_, true)) webkit_authentication_request_cancel(request_);
         g_object_unref(request_);
     }
 
@@ -422,24 +425,25 @@ private:
 } // namespace
 
 void OpenScriptDialog(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* dialog) {
-    new ScriptDialogBox(host, parent, dialog);
+    host->Adopt(std::make_unique<ScriptDialogBox>(host, parent, dialog));
 }
 
 void OpenNotice(ViewHost* host, GtkWindow* parent, const char* uri) {
-    new NoticeBox(host, parent, uri);
+    host->Adopt(std::make_unique<NoticeBox>(host, parent, uri));
 }
 
 void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request) {
-    new AuthDialogBox(host, parent, request);
+    host->Adopt(std::make_unique<AuthDialogBox>(host, parent, request));
 }
 
 ViewHost::HostDialog* OpenFindDialog(ViewHost* host, GtkWindow* parent, WebKitWebView* view) {
-    return new FindDialogBox(host, parent, view);
+    return host->Adopt(std::make_unique<FindDialogBox>(host, parent, view));
 }
 
 void OpenPrintDialog(ViewHost* host, WebKitPrintOperation* op, bool forPage) {
-    auto* box = new PrintDialogBox(host, op, forPage);
-    if (forPage) box->Wait();
+    auto* box =
+        static_cast<PrintDialogBox*>(host->Adopt(std::make_unique<PrintDialogBox>(host, op, forPage)));
+    if (forPage) box->Wait(); // the box may be gone when it returns
 }
 
 } // namespace telvane::browser

@@ -10,10 +10,11 @@
 
 namespace telvane::browser {
 
-// A dialog the host shows for the page. It lives until the user answers it or the host goes.
+// A dialog the host shows for the page. Its host owns it (and nothing else does) until the user
+// answers it or the host goes.
 class ViewHost::HostDialog {
 public:
-    explicit HostDialog(ViewHost* host) : host_(host) { host->dialogs_.push_back(this); }
+    explicit HostDialog(ViewHost* host) : host_(host) {}
     virtual ~HostDialog() {
         signals_.DisconnectAll();
         if (dialog_) gtk_widget_destroy(dialog_.Release());
@@ -47,10 +48,9 @@ protected:
     }
     // The user's answer; true when the dialog is done.
     virtual bool Answer(int response) = 0;
-    void Close() {
-        host_->Forget(this);
-        delete this;
-    }
+    // Has the host destroy it: the last thing its caller may do. Asked again as it goes (an
+    // answer to the engine that the engine reports back), it does nothing.
+    void Close() { host_->Dismiss(this); }
 
     ViewHost* host_;
     telvane::ui::WeakPtr<GtkWidget> dialog_;

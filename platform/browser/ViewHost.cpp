@@ -118,20 +118,31 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
 
 ViewHost::~ViewHost() {
     if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
+    if (leaveLoop_) g_main_loop_quit(leaveLoop_); // the goodbye that waits is over
     signals_.DisconnectAll();
     StopRetrying();
     if (notRespondingTimer_) g_source_remove(notRespondingTimer_);
     if (reloadWatch_) g_source_remove(reloadWatch_);
     find_ = nullptr;
     while (!dialogs_.empty()) {
-        HostDialog* d = dialogs_.back();
+        // Out of the list before it goes: its destructor answers the engine, which may answer
+        // back.
+        std::unique_ptr<HostDialog> d = std::move(dialogs_.back());
         dialogs_.pop_back();
-        delete d; // its destructor answers the engine
     }
 }
 
-void ViewHost::Forget(HostDialog* d) {
-    dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), d), dialogs_.end());
+ViewHost::HostDialog* ViewHost::Adopt(std::unique_ptr<HostDialog> d) {
+    dialogs_.push_back(std::move(d));
+    return dialogs_.back().get();
+}
+
+void ViewHost::Dismiss(HostDialog* d) {
+    auto it = std::find_if(dialogs_.begin(), dialogs_.end(),
+                           [d](const std::unique_ptr<HostDialog>& p) { return p.get() == d; });
+    if (it == dialogs_.end()) return; // going already
+    std::unique_ptr<HostDialog> gone = std::move(*it);
+    dialogs_.erase(it);
     if (find_ == d) find_ = nullptr;
 }
 
@@ -310,12 +321,11 @@ void ViewHost::Recover() {
 
 void ViewHost::ClosePageDialogs() {
     // Questions the page asked can no longer be answered.
-    std::vector<HostDialog*> open = dialogs_;
+    std::vector<HostDialog*> open;
+    for (const auto& d : dialogs_)
+        if (d->ForPage()) open.push_back(d.get());
     for (HostDialog* d : open)
-        if (d->ForPage()) {
-            Forget(d);
-            delete d;
-        }
+        Dismiss(d); // one going may have taken another with it: then nothing
 }
 
 void ViewHost::Run(BrowserCommand command) {
@@ -405,6 +415,10 @@ void ViewHost::LeavePage(gint64 deadline) {
         webkit_web_view_terminate_web_process(view_);
         return;
     }
+    // The wait runs the program's events: a window the page opened, closed meanwhile, takes its
+    // host with it. The view is held, so that the wait can let go of it whatever happened.
+    telvane::ui::LifeWatch alive = liveness_.Watch();
+    telvane::ui::GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref(view_)));
     struct Wait {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         bool done = false;
@@ -421,7 +435,7 @@ void ViewHost::LeavePage(gint64 deadline) {
         w->done = true;
         g_main_loop_quit(w->loop);
     };
-    gulong handler = g_signal_connect(view_, "load-changed", G_CALLBACK(finished), &wait);
+    gulong handler = g_signal_connect(view.get(), "load-changed", G_CALLBACK(finished), &wait);
     wait.timer = g_timeout_add(
         guint((std::max<gint64>(0, deadline - g_get_monotonic_time()) + 999) / 1000),
         [](gpointer p) -> gboolean {
@@ -432,15 +446,20 @@ void ViewHost::LeavePage(gint64 deadline) {
             return G_SOURCE_REMOVE;
         },
         &wait);
+    leaveLoop_ = wait.loop;
     // Kept in the page cache, the page would hear only pagehide; it is going for good.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
-    webkit_web_view_load_uri(view_, "about:blank");
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view.get()), FALSE);
+    webkit_web_view_load_uri(view.get(), "about:blank");
     // A page that hangs in its handlers gets no more than the deadline.
-    while (!wait.done && !wait.late)
+    while (alive.Alive() && !wait.done && !wait.late)
         g_main_loop_run(wait.loop);
-    g_signal_handler_disconnect(view_, handler);
+    // A view destroyed meanwhile has dropped its handlers already.
+    if (g_signal_handler_is_connected(view.get(), handler))
+        g_signal_handler_disconnect(view.get(), handler);
+    if (!alive.Alive()) return; // its window went, and the page with it
+    leaveLoop_ = nullptr;
     // Still in its handlers at the deadline: ended rather than left spinning after the program.
-    if (wait.late) webkit_web_view_terminate_web_process(view_);
+    if (wait.late) webkit_web_view_terminate_web_process(view.get());
 }
 
 void ViewHost::Find() {

@@ -7,6 +7,7 @@
 #include "PageDialogs.h"
 
 #include "platform/ui/GObjectPtr.h"
+#include "platform/ui/Liveness.h"
 
 #include <webkit2/webkit2.h>
 
@@ -67,6 +68,10 @@ public:
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
 
     class HostDialog; // a dialog open on behalf of the page; closes with the host
+    // Takes the dialog over; it lives until Dismiss or until the host goes.
+    HostDialog* Adopt(std::unique_ptr<HostDialog> d);
+    // Destroys the dialog; nothing when it is not (or no longer) the host's.
+    void Dismiss(HostDialog* d);
 
 private:
     friend class HostDialog;
@@ -92,7 +97,6 @@ private:
     void ShowNotResponding();
     void HideNotResponding();
     GtkWindow* ParentWindow() const;
-    void Forget(HostDialog* d);
     void Print();
     void Find();
     // Whether the input method has a composition open in the page.
@@ -121,10 +125,12 @@ private:
     gulong barResponse_ = 0;
     std::unique_ptr<PageDialogGate> gate_;
     telvane::ui::SignalConnections signals_;
-    std::vector<HostDialog*> dialogs_;
+    std::vector<std::unique_ptr<HostDialog>> dialogs_;
     HostDialog* find_ = nullptr;
 
     bool leaving_ = false;
+    GMainLoop* leaveLoop_ = nullptr; // the goodbye's wait, while it runs
+    telvane::ui::Liveness liveness_;
     std::string errorPage_, failedUri_;
     std::string pendingErrorPage_, pendingFailedUri_;
     struct HttpFailure {

@@ -282,30 +282,36 @@ gboolean TForm::OnDeleteEvent(GtkWidget*, GdkEvent*) {
 int TForm::ShowModal() {
     if (Modal() || gtk_widget_get_visible(Widget()))
         throw std::runtime_error("Cannot make a visible window modal");
-    GtkWindow* previous = nullptr;
+    // The window to give the focus back to; it may go while this one waits.
+    WeakPtr<GtkWidget> previous;
     for (TForm* f : FormList())
-        if (f != this && gtk_window_is_active(f->Window())) previous = f->Window();
+        if (f != this && gtk_window_is_active(f->Window())) previous = f->Widget();
     if (Application && Application->MainForm() && Application->MainForm() != this)
         gtk_window_set_transient_for(Window(), Application->MainForm()->Window());
     modalResult_ = mrNone;
     gtk_window_set_modal(Window(), TRUE);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     modalLoop_ = loop;
+    // The wait runs the program's events; one of them may destroy this form.
+    LifeWatch alive = liveness_.Watch();
     struct Cleanup {
         TForm* f;
+        const LifeWatch& alive;
         GMainLoop* loop;
-        GtkWindow* previous;
+        const WeakPtr<GtkWidget>& previous;
         ~Cleanup() {
-            f->modalLoop_ = nullptr;
             g_main_loop_unref(loop);
+            if (!alive.Alive()) return;
+            f->modalLoop_ = nullptr;
             gtk_window_set_modal(f->Window(), FALSE);
             f->Hide();
-            if (previous) gtk_window_present(previous);
+            if (previous) gtk_window_present(GTK_WINDOW(previous.get()));
         }
-    } cleanup{this, loop, previous};
+    } cleanup{this, alive, loop, previous};
     Show();
-    while (modalResult_ == mrNone && !(Application && Application->Terminated()))
+    while (alive.Alive() && modalResult_ == mrNone && !(Application && Application->Terminated()))
         g_main_loop_run(loop);
+    if (!alive.Alive()) return mrCancel;
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     return modalResult_;
 }
