@@ -6,9 +6,13 @@
 // until a new document loads. The program's own closing of the page's dialogs (the user asked to
 // quit) makes the next one offer the stop as well. A page's print() opens the print dialog once;
 // again only after the user has worked in the page (a click or a key) in the last few seconds.
+// A login the user cancelled is not asked again for the same realm until a new document loads.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace telvane::browser {
 
@@ -41,7 +45,13 @@ public:
 
     int Open() const { return open_; }
 
+    // The user cancelled the login for realm (its server, scheme and words): the page's other
+    // requests for it are cancelled without asking.
+    void LoginCancelled(std::string_view realm);
+    bool LoginRefused(std::string_view realm) const;
+
 private:
+    std::vector<std::string> cancelledLogins_;
     int open_ = 0;
     bool stopped_ = false;
     bool offerNext_ = false;

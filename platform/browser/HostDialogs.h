@@ -24,6 +24,8 @@ public:
 
     // Whether the dialog answers the page (it goes when the page's process does).
     virtual bool ForPage() const { return false; }
+    // A login box takes another request for its realm in, to answer it as it answers its own.
+    virtual bool Follows(const Login&, WebKitAuthenticationRequest*) { return false; }
     void Present() {
         if (dialog_) gtk_window_present(GTK_WINDOW(dialog_.get()));
     }
@@ -65,7 +67,8 @@ private:
 // Each opens its dialog; it lives until answered or until its host goes.
 void OpenScriptDialog(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* dialog);
 void OpenNotice(ViewHost* host, GtkWindow* parent, const char* uri);
-void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request);
+void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request,
+                    const ViewHost::Login& login);
 ViewHost::HostDialog* OpenFindDialog(ViewHost* host, GtkWindow* parent, WebKitWebView* view);
 // The page's own print() (forPage) waits, running the program's events, until it is answered.
 void OpenPrintDialog(ViewHost* host, WebKitPrintOperation* op, bool forPage);

@@ -1,6 +1,7 @@
 #include "PopupWindow.h"
 
 #include "DialogRetitler.h"
+#include "ForeignText.h"
 
 #include "platform/ui/Application.h"
 
@@ -125,7 +126,8 @@ void PopupWindow::OnTitle(GObject*, GParamSpec*) {
 void PopupWindow::UpdateTitle() {
     const char* title = webkit_web_view_get_title(view_);
     if (!title || !*title) title = webkit_web_view_get_uri(view_);
-    gtk_window_set_title(GTK_WINDOW(window_.get()), title && *title ? title : "");
+    // The page's title, with nothing in it unseen (a direction override would turn it around).
+    gtk_window_set_title(GTK_WINDOW(window_.get()), title && *title ? Visible(title).c_str() : "");
 }
 
 void PopupWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {

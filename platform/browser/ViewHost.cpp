@@ -516,6 +516,7 @@ bool ViewHost::Composing() const {
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    loadingMain_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
     if (event == WEBKIT_LOAD_STARTED) {
         httpFailure_.reset();
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
@@ -538,6 +539,7 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
 }
 
 gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
+    loadingMain_ = false;
     if (httpFailure_ &&
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
@@ -617,9 +619,63 @@ gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
     return TRUE;
 }
 
+namespace {
+
+bool SameOrigin(WebKitSecurityOrigin* a, const char* uri) {
+    if (!a || !uri) return false;
+    WebKitSecurityOrigin* b = webkit_security_origin_new_for_uri(uri);
+    bool same =
+        g_strcmp0(webkit_security_origin_get_protocol(a), webkit_security_origin_get_protocol(b)) ==
+            0 &&
+        g_strcmp0(webkit_security_origin_get_host(a), webkit_security_origin_get_host(b)) == 0 &&
+        webkit_security_origin_get_port(a) == webkit_security_origin_get_port(b);
+    webkit_security_origin_unref(b);
+    return same;
+}
+
+} // namespace
+
 gboolean ViewHost::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request) {
-    OpenAuthDialog(this, ParentWindow(), request);
+    Login login;
+    WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+    const char* protocol = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+    login.unencrypted =
+        !webkit_authentication_request_is_for_proxy(request) && g_strcmp0(protocol, "http") == 0;
+    const char* realm = webkit_authentication_request_get_realm(request);
+    login.realm = std::string(protocol ? protocol : "") + "://" +
+                  webkit_authentication_request_get_host(request) + ":" +
+                  std::to_string(webkit_authentication_request_get_port(request)) + " " +
+                  std::to_string(int(webkit_authentication_request_get_scheme(request))) + " " +
+                  (realm ? realm : "");
+    // Asked before the page has come: the page's own address wants it (not an image of the page
+    // that is still shown).
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (loadingMain_ && SameOrigin(origin, uri)) login.page = uri;
+    if (origin) webkit_security_origin_unref(origin);
+
+    bool ending = leaving_ || (telvane::ui::Application && telvane::ui::Application->Terminated());
+    // The page's images and frames ask no more once the user said no to the realm, or stopped
+    // the page's dialogs; and nothing asks while the program ends.
+    if (ending ||
+        (login.page.empty() && (gate_->Stopped() || gate_->Rules().LoginRefused(login.realm)))) {
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+    // One box a realm: another request for it follows the box's answer.
+    for (const auto& d : dialogs_)
+        if (d->Follows(login, request)) return TRUE;
+    OpenAuthDialog(this, ParentWindow(), request, login);
     return TRUE;
+}
+
+void ViewHost::LoginCancelled(const Login& login) {
+    auto* app = telvane::ui::Application;
+    if (leaving_ || (app && app->Terminated())) return;
+    // The question before the end closed it: not the user's no to the realm.
+    if (!(app && app->CloseQueryOpen())) gate_->Rules().LoginCancelled(login.realm);
+    // The engine leaves an empty view behind; the program's own page says what happened and
+    // offers to ask again (so does F5, which goes to the address again).
+    if (!login.page.empty()) ShowAlternate(LoginCancelledPage(login.page), login.page, "login");
 }
 
 gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request) {

@@ -68,6 +68,14 @@ public:
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
 
     class HostDialog; // a dialog open on behalf of the page; closes with the host
+    // A server's request for a password, as the host sees it.
+    struct Login {
+        std::string realm;        // scheme, host, port, the kind of login and the server's words
+        std::string page;         // the address of the page it is for, when it is the page itself
+        bool unencrypted = false; // the password would travel in plain text (http)
+    };
+    // The user, or the question before the end, cancelled a login.
+    void LoginCancelled(const Login& login);
     // Takes the dialog over; it lives until Dismiss or until the host goes.
     HostDialog* Adopt(std::unique_ptr<HostDialog> d);
     // Destroys the dialog; nothing when it is not (or no longer) the host's.
@@ -129,6 +137,7 @@ private:
     HostDialog* find_ = nullptr;
 
     bool leaving_ = false;
+    bool loadingMain_ = false;       // between a load's start and its commit
     GMainLoop* leaveLoop_ = nullptr; // the goodbye's wait, while it runs
     telvane::ui::Liveness liveness_;
     std::string errorPage_, failedUri_;
