@@ -143,10 +143,11 @@ public:
         std::string text = FormatText(_("The server %s requires a user name and password."),
                                       Isolated(server).c_str());
         const char* realm = webkit_authentication_request_get_realm(request);
-        // TRANSLATORS: the words the server sends with its request for a password.
-        if (realm && *realm)
-            text +=
-                "\n" + FormatText(_("The server says: \u201C%s\u201D"), Isolated(realm).c_str());
+        if (realm && *realm) {
+            // TRANSLATORS: the words the server sends with its request for a password.
+            const char* says = _("The server says: \u201C%s\u201D");
+            text += "\n" + FormatText(says, Isolated(realm).c_str());
+        }
         if (webkit_authentication_request_is_retry(request)) {
             text += "\n\n";
             text += _("The user name or password was not accepted. Please try again.");
