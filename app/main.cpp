@@ -32,6 +32,7 @@ int main() {
         telvane::testhooks::Started();
 #endif
         app->Run();
+        status = app->ExitStatus();
     } catch (const std::exception& e) {
         // The main window could not be made: say so rather than run half-built.
         std::fprintf(stderr, "telvane: %s\n", e.what());

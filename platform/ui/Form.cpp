@@ -47,6 +47,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     signals_.Connect<&TForm::OnDrawn>(window, "draw", this, true);
     signals_.Connect<&TForm::OnFocusIn>(window, "focus-in-event", this, true);
     signals_.Connect<&TForm::OnWindowState>(window, "window-state-event", this);
+    signals_.Connect<&TForm::OnDestroyEvent>(window, "destroy-event", this);
     signals_.Connect<&TForm::OnRealizeWindow>(window, "realize", this, true);
     ColorChanged();
     FormList().push_back(this);
@@ -65,7 +66,10 @@ TForm::~TForm() {
     // Children go before the window so that their widgets are not destroyed under them.
     while (!Components().empty())
         delete Components().back();
-    if (Widget()) gtk_widget_destroy(Widget());
+    // A window destroyed from outside still counts as shown to GTK, whose way down (hide,
+    // unrealize) then stumbles over the frame clock gone with it; it is left as it is, to go
+    // with the process.
+    if (Widget() && !windowLost_) gtk_widget_destroy(Widget());
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -446,6 +450,15 @@ gboolean TForm::OnFocusIn(GtkWidget*, GdkEventFocus*) {
         o->FormActivated(this);
     activatedOnce_ = true;
     return FALSE;
+}
+
+gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent*) {
+    // Another X client destroyed the window (xdotool windowclose, a killed window manager's
+    // doing). GTK would destroy the widget under the form; the form keeps it, windowless, until
+    // the program ends in order. The main window gone is the end: nobody could answer anything.
+    windowLost_ = true;
+    if (Application && Application->MainForm() == this) Application->MainWindowLost();
+    return TRUE;
 }
 
 gboolean TForm::OnWindowState(GtkWidget*, GdkEventWindowState* e) {

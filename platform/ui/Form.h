@@ -129,6 +129,7 @@ private:
     std::vector<DialogControl*> DialogControls() const;
     gboolean OnFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
+    gboolean OnDestroyEvent(GtkWidget*, GdkEvent*);
     void OnRealizeWindow(GtkWidget*);
     void ApplyGeometry();
     void ApplyStyle();
@@ -148,6 +149,7 @@ private:
     int modalResult_ = mrNone;
     GMainLoop* modalLoop_ = nullptr;
     Liveness liveness_;
+    bool windowLost_ = false; // destroyed from outside: the toolkit cannot take it down cleanly
     bool activatedOnce_ = false;
     gint64 shownAt_ = 0, firstDrawnAt_ = 0; // monotonic microseconds
     GdkWindowState gdkState_ = GdkWindowState(0);

@@ -11,6 +11,7 @@ page's dialogs. What a server or page writes cannot turn the program's words aro
 import os
 import re
 import signal
+import sqlite3
 import sys
 import unittest
 
@@ -345,6 +346,26 @@ class ForeignWords(unittest.TestCase):
         wait_until(lambda: self.session.windows("<U+202E>gnp.exe"), 20,
                    message="the window titled with the override written out")
         no_criticals(self, app)
+
+
+class LostWindow(unittest.TestCase):
+    """Another X client destroys the main window (xdotool windowclose, XDestroyWindow)."""
+
+    def test_the_program_ends_keeps_its_data_and_says_why(self):
+        session = self.enterContext(Session(wm=True))
+        server = self.enterContext(ReportServer({"/Vantrel": lambda r: Response(
+            "<title>Kept</title>", cookies=["kept=yes; Path=/; Max-Age=3600"])}))
+        app = session.start_program(report_host=server.host)
+        self.addCleanup(app.kill)
+        web = wait_loaded(app, title="Kept")
+        main = wait_until(lambda: [w for w, _ in session.windows("Telvane")], 20)[0]
+        session.xdotool("windowclose", main)
+        self.assertEqual(app.wait_exit(), 3, app.stderr())
+        no_criticals(self, app)
+        self.assertIn("main window was destroyed", app.stderr())
+        # What the engine keeps was written as on any other end.
+        with sqlite3.connect(web["cookieFile"]) as db:
+            self.assertIn(("kept", "yes"), db.execute("SELECT name, value FROM moz_cookies"))
 
 
 if __name__ == "__main__":
