@@ -9,6 +9,7 @@
 #include <glib/gi18n-lib.h>
 #include <gtk/gtkunixprint.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,12 +52,30 @@ public:
             break;
         case WEBKIT_SCRIPT_DIALOG_PROMPT: {
             box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message);
-            entry_ = gtk_entry_new();
             const char* initial = webkit_script_dialog_prompt_get_default_text(d);
-            gtk_entry_set_text(GTK_ENTRY(entry_.get()), initial ? initial : "");
-            gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
+            if (!initial) initial = "";
             GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
-            gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
+            if (std::strlen(initial) <= kEntryLimit) {
+                entry_ = gtk_entry_new();
+                gtk_entry_set_text(GTK_ENTRY(entry_.get()), initial);
+                gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
+                gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
+                break;
+            }
+            // More than an entry holds (it would cut the text short): a text box that holds it
+            // all, so that OK gives the page back its whole text.
+            GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
+                                           GTK_POLICY_AUTOMATIC);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+            gtk_widget_set_size_request(scroller, 360, 120);
+            text_ = gtk_text_view_new();
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_.get()), GTK_WRAP_CHAR);
+            gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(text_.get()), FALSE);
+            gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_.get())), initial,
+                                     -1);
+            gtk_container_add(GTK_CONTAINER(scroller), text_);
+            gtk_box_pack_end(GTK_BOX(area), scroller, TRUE, TRUE, 0);
             break;
         }
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
@@ -71,6 +90,10 @@ public:
         }
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         if (entry_) gtk_widget_grab_focus(entry_.get());
+        // A long text is there to be read first; Enter answers OK.
+        if (text_)
+            gtk_widget_grab_focus(
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
         // The leave-page question comes only from the user's own navigation.
         Show(box, type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ? Role::Page : Role::Counted);
     }
@@ -89,15 +112,30 @@ protected:
             type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(script_, ok);
         else if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok) // unset: the page gets null
-            webkit_script_dialog_prompt_set_text(script_,
-                                                 gtk_entry_get_text(GTK_ENTRY(entry_.get())));
+            webkit_script_dialog_prompt_set_text(script_, PromptText().c_str());
         return true;
     }
 
 private:
+    // What a GtkEntry holds at most, in bytes.
+    static constexpr size_t kEntryLimit = 65535;
+
+    std::string PromptText() const {
+        if (entry_) return gtk_entry_get_text(GTK_ENTRY(entry_.get()));
+        if (!text_) return {};
+        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_.get()));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(b, &start, &end);
+        gchar* t = gtk_text_buffer_get_text(b, &start, &end, TRUE);
+        std::string out = t;
+        g_free(t);
+        return out;
+    }
+
     WebKitScriptDialog* script_;
     WebKitScriptDialogType type_;
     telvane::ui::WeakPtr<GtkWidget> entry_;
+    telvane::ui::WeakPtr<GtkWidget> text_;
 };
 
 // An address the pane does not show (mail, telephone, another program's scheme).

@@ -109,6 +109,8 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
     signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
     signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+    signals_.Connect<&ViewHost::OnEnterFullscreen>(view, "enter-fullscreen", this);
+    signals_.Connect<&ViewHost::OnLeaveFullscreen>(view, "leave-fullscreen", this);
     GuardDrops(view);
     // Every view's page gets its goodbye as the program ends: the pane's and each new window's.
     if (telvane::ui::Application)
@@ -495,6 +497,14 @@ GtkWidget* ViewHost::OnCreate(WebKitWebView* view, WebKitNavigationAction*) {
 }
 
 gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
+    if (pageFullscreen_ && e->keyval == GDK_KEY_F11 &&
+        !(e->state & gtk_accelerator_get_default_mod_mask())) {
+        // F11 leaves a page's full screen as Esc does (the engine knows only Esc). Asked in a
+        // script world of the program's own, which the page cannot reach or override.
+        webkit_web_view_evaluate_javascript(view_, "document.exitFullscreen()", -1, "telvane-keys",
+                                            nullptr, nullptr, nullptr, nullptr);
+        return TRUE;
+    }
     BrowserCommand command =
         AcceleratorFor(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
     if (command == BrowserCommand::None) return FALSE;
@@ -687,6 +697,16 @@ gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request
 gboolean ViewHost::OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery* query) {
     webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
+}
+
+gboolean ViewHost::OnEnterFullscreen(WebKitWebView*) {
+    pageFullscreen_ = true;
+    return FALSE; // the engine's own full screen
+}
+
+gboolean ViewHost::OnLeaveFullscreen(WebKitWebView*) {
+    pageFullscreen_ = false;
+    return FALSE;
 }
 
 gboolean ViewHost::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

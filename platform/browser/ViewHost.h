@@ -123,6 +123,8 @@ private:
     gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest*);
     gboolean OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery*);
     gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
+    gboolean OnEnterFullscreen(WebKitWebView*);
+    gboolean OnLeaveFullscreen(WebKitWebView*);
 
     WebKitWebView* view_;
     HostOptions options_;
@@ -138,6 +140,7 @@ private:
 
     bool leaving_ = false;
     bool loadingMain_ = false;       // between a load's start and its commit
+    bool pageFullscreen_ = false;    // an element of the page fills the screen
     GMainLoop* leaveLoop_ = nullptr; // the goodbye's wait, while it runs
     telvane::ui::Liveness liveness_;
     std::string errorPage_, failedUri_;

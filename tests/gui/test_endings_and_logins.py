@@ -368,5 +368,40 @@ class LostWindow(unittest.TestCase):
             self.assertIn(("kept", "yes"), db.execute("SELECT name, value FROM moz_cookies"))
 
 
+class PageLimits(unittest.TestCase):
+    def setUp(self):
+        self.session = self.enterContext(Session(wm=True))
+        self.server = self.enterContext(LabServer())
+        self.app = self.session.start_program(report_host=self.server.host)
+        self.addCleanup(self.app.kill)
+        wait_loaded(self.app, title="Browser lab")
+        self.main = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")], 20)[0]
+
+    def test_a_megabyte_prompt_default_comes_back_whole(self):
+        mark = self.server.mark()
+        self.server.command("bigprompt")
+        box = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")
+                                  if w != self.main], 30, message="the prompt")[0]
+        self.session.xdotool("windowactivate", "--sync", box)
+        self.session.key("Return")
+        self.assertEqual(self.server.wait_answer("prompt", mark), "whole")
+
+    def test_f11_leaves_the_pages_full_screen(self):
+        mark = self.server.mark()
+        self.server.command("fullscreen")
+        self.server.wait_answer("fullscreen", mark)
+        web = pane(self.app)
+        self.session.click(web["x"] + 600, web["y"] + 400)
+        wait_until(lambda: "on" in self.server.answers("fullscreen", mark), 20,
+                   message="the page in full screen")
+        wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.session.net_wm_state(self.main), 20)
+        self.session.key("F11")
+        wait_until(lambda: "off" in self.server.answers("fullscreen", mark), 20,
+                   message="the page out of full screen")
+        wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in
+                   self.session.net_wm_state(self.main), 20, message="the window as it was")
+        self.assertEqual(self.app.probe().form("Form_Main")["state"], "maximized")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
