@@ -1,10 +1,14 @@
 #include "BrowserSession.h"
 
 #include "EngineSettings.h"
+#include "MemoryLimit.h"
 
 #include "platform/Quirks.h"
 #include "platform/ui/Application.h"
 
+#include <sys/statvfs.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -52,9 +56,15 @@ BrowserSession::BrowserSession() {
         dataDir_ = dataRoot + "/" + slot_.Name();
         cacheDir_ = cacheRoot + "/" + slot_.Name();
         cookieFile_ = dataDir_ + "/cookies.sqlite";
-        manager_ =
-            webkit_website_data_manager_new("base-data-directory", dataDir_.c_str(),
-                                            "base-cache-directory", cacheDir_.c_str(), nullptr);
+        // A page may keep only so much on the clerk's disk; the engine enforces it
+        // (QuotaExceededError) and gives no way to raise it.
+        struct statvfs volume {};
+        std::uint64_t volumeBytes = statvfs(dataRoot.c_str(), &volume) == 0
+                                        ? std::uint64_t(volume.f_blocks) * volume.f_frsize
+                                        : 0;
+        manager_ = webkit_website_data_manager_new(
+            "base-data-directory", dataDir_.c_str(), "base-cache-directory", cacheDir_.c_str(),
+            "origin-storage-ratio", OriginStorageRatio(volumeBytes), nullptr);
         WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager_);
         webkit_cookie_manager_set_persistent_storage(cookies, cookieFile_.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -386,6 +386,15 @@ class PageLimits(unittest.TestCase):
         self.session.key("Return")
         self.assertEqual(self.server.wait_answer("prompt", mark), "whole")
 
+    def test_a_page_cannot_fill_the_disk(self):
+        mark = self.server.mark()
+        self.server.command("fillidb")
+        stored, why = self.server.wait_answer("idb", mark, timeout=120).split()
+        # Refused by the engine at the origin's quota: 200 MiB at most (a tenth of a small disk).
+        self.assertEqual(why, "QuotaExceededError", stored)
+        self.assertLessEqual(int(stored), 200)
+        self.assertGreater(int(stored), 0)
+
     def test_f11_leaves_the_pages_full_screen(self):
         mark = self.server.mark()
         self.server.command("fullscreen")
