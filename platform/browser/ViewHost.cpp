@@ -532,6 +532,7 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
+        committedOnce_ = true;
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();
@@ -661,6 +662,7 @@ gboolean ViewHost::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* r
     // that is still shown).
     const char* uri = webkit_web_view_get_uri(view_);
     if (loadingMain_ && SameOrigin(origin, uri)) login.page = uri;
+    login.nothingShown = !committedOnce_;
     if (origin) webkit_security_origin_unref(origin);
 
     bool ending = leaving_ || (telvane::ui::Application && telvane::ui::Application->Terminated());
@@ -683,9 +685,11 @@ void ViewHost::LoginCancelled(const Login& login) {
     if (leaving_ || (app && app->Terminated())) return;
     // The question before the end closed it: not the user's no to the realm.
     if (!(app && app->CloseQueryOpen())) gate_->Rules().LoginCancelled(login.realm);
-    // The engine leaves an empty view behind; the program's own page says what happened and
-    // offers to ask again (so does F5, which goes to the address again).
-    if (!login.page.empty()) ShowAlternate(LoginCancelledPage(login.page), login.page, "login");
+    // Cancelled, the engine leaves the page that was shown; with none, an empty view, which F5
+    // cannot reload: the program's own page says what happened and offers to ask again (so does
+    // F5, which goes to the address again).
+    if (!login.page.empty() && login.nothingShown)
+        ShowAlternate(LoginCancelledPage(login.page), login.page, "login");
 }
 
 gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request) {

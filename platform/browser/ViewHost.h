@@ -70,9 +70,10 @@ public:
     class HostDialog; // a dialog open on behalf of the page; closes with the host
     // A server's request for a password, as the host sees it.
     struct Login {
-        std::string realm;        // scheme, host, port, the kind of login and the server's words
-        std::string page;         // the address of the page it is for, when it is the page itself
-        bool unencrypted = false; // the password would travel in plain text (http)
+        std::string realm;         // scheme, host, port, the kind of login and the server's words
+        std::string page;          // the address of the page it is for, when it is the page itself
+        bool unencrypted = false;  // the password would travel in plain text (http)
+        bool nothingShown = false; // the view has no page to stay on when it is cancelled
     };
     // The user, or the question before the end, cancelled a login.
     void LoginCancelled(const Login& login);
@@ -140,6 +141,7 @@ private:
 
     bool leaving_ = false;
     bool loadingMain_ = false;       // between a load's start and its commit
+    bool committedOnce_ = false;     // the view has shown a page
     bool pageFullscreen_ = false;    // an element of the page fills the screen
     GMainLoop* leaveLoop_ = nullptr; // the goodbye's wait, while it runs
     telvane::ui::Liveness liveness_;
