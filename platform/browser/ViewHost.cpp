@@ -69,9 +69,12 @@ constexpr guint kReloadStartsWithinMs = 2000;
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
     bool open = false;
-    for (GList* l = windows; l && !open; l = l->next)
+    for (GList* l = windows; l && !open; l = l->next) {
+        // One whose X window another program destroyed holds nobody up.
+        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
         open = gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
-               gtk_window_get_modal(GTK_WINDOW(l->data));
+               gtk_window_get_modal(GTK_WINDOW(l->data)) && !(w && gdk_window_is_destroyed(w));
+    }
     g_list_free(windows);
     return open;
 }

@@ -307,8 +307,14 @@ int TForm::ShowModal() {
             g_main_loop_unref(loop);
             if (!alive.Alive()) return;
             f->modalLoop_ = nullptr;
-            gtk_window_set_modal(f->Window(), FALSE);
-            f->Hide();
+            if (f->windowLost_) {
+                // Destroyed from outside: the X window is gone (see ~TForm); only its grab on
+                // the program's other windows is to go.
+                gtk_grab_remove(f->Widget());
+            } else {
+                gtk_window_set_modal(f->Window(), FALSE);
+                f->Hide();
+            }
             if (previous) gtk_window_present(GTK_WINDOW(previous.get()));
         }
     } cleanup{this, alive, loop, previous};
@@ -457,7 +463,10 @@ gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent*) {
     // doing). GTK would destroy the widget under the form; the form keeps it, windowless, until
     // the program ends in order. The main window gone is the end: nobody could answer anything.
     windowLost_ = true;
-    if (Application && Application->MainForm() == this) Application->MainWindowLost();
+    if (Application && Application->MainForm() == this)
+        Application->MainWindowLost();
+    else if (Modal())
+        SetModalResult(mrCancel); // a question nobody can answer any more
     return TRUE;
 }
 

@@ -367,6 +367,28 @@ class LostWindow(unittest.TestCase):
         with sqlite3.connect(web["cookieFile"]) as db:
             self.assertIn(("kept", "yes"), db.execute("SELECT name, value FROM moz_cookies"))
 
+    def test_the_question_destroyed_from_outside_counts_as_cancel(self):
+        session = self.enterContext(Session(wm=True))
+        server = self.enterContext(ReportServer())
+        app = session.start_program(report_host=server.host)
+        self.addCleanup(app.kill)
+        wait_loaded(app)
+        main = wait_until(lambda: [w for w, _ in session.windows("Telvane")], 20)[0]
+        session.send_delete(main)
+        app.wait_for(lambda st: st.form("Form_MessageBox", visible=True), message="the question")
+        question = wait_until(lambda: [w for w, _ in session.windows("Telvane") if w != main],
+                              20)[0]
+        session.xdotool("windowclose", question)
+        # Answered Cancel: the program runs on, and asks again at the next close.
+        app.wait_for(lambda st: not st.form("Form_MessageBox"), message="the question gone")
+        self.assertTrue(app.running())
+        session.send_delete(main)
+        app.wait_for(lambda st: st.form("Form_MessageBox", visible=True, active=True),
+                     message="the question again")
+        session.key("Tab", "Return")
+        self.assertEqual(app.wait_exit(), 0, app.stderr())
+        no_criticals(self, app)
+
 
 class PageLimits(unittest.TestCase):
     def setUp(self):
