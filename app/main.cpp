@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         telvane::testhooks::Started();
 #endif
         app->Run();
+        status = app->ExitStatus();
     } catch (const std::exception& e) {
         // The main window could not be made: say so rather than run half-built.
         std::fprintf(stderr, "telvane: %s\n", e.what());

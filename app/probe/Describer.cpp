@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace telvane::probe {
 
@@ -135,6 +137,19 @@ void StatusBar(JsonWriter& w, const TStatusBar& s) {
     w.Field("fontHeight", s.Font().Height).Field("fontName", s.Font().Name);
 }
 
+// The texts of a dialog's labels, in the order of its widgets (its own words and the page's).
+void LabelTexts(GtkWidget* w, std::vector<std::string>& out) {
+    if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w))
+        out.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(
+            GTK_CONTAINER(w),
+            [](GtkWidget* child, gpointer list) {
+                LabelTexts(child, *static_cast<std::vector<std::string>*>(list));
+            },
+            &out);
+}
+
 void PageDialogList(JsonWriter& w) {
     w.BeginArray();
     for (const PageDialogs::Open& d : PageDialogs::OpenDialogs()) {
@@ -149,6 +164,12 @@ void PageDialogList(JsonWriter& w) {
         w.Field("mapped", gtk_widget_get_mapped(GTK_WIDGET(win)) != FALSE);
         w.Field("modal", gtk_window_get_modal(win) != FALSE);
         w.Field("active", gtk_window_is_active(win) != FALSE);
+        std::vector<std::string> texts;
+        LabelTexts(GTK_WIDGET(win), texts);
+        w.Key("texts").BeginArray();
+        for (const std::string& t : texts)
+            w.Value(t);
+        w.End();
         // A second answer besides OK, where the dialog has one (the print dialog's Preview).
         if (GtkWidget* apply =
                 gtk_dialog_get_widget_for_response(GTK_DIALOG(win), GTK_RESPONSE_APPLY);

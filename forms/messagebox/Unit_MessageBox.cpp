@@ -17,6 +17,11 @@ TForm_MessageBox::TForm_MessageBox(TComponent* Owner) : TForm(Owner) {
     InitializeFromResource("/app/forms/Unit_MessageBox.layout");
 }
 
+TForm_MessageBox::~TForm_MessageBox() {
+    // Gone with its owner while the question waited: the variable no longer refers to it.
+    if (Form_MessageBox == this) Form_MessageBox = nullptr;
+}
+
 void TForm_MessageBox::FormCreate(TObject*) {
     SetCaption("Telvane");
 }

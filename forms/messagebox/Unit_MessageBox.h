@@ -16,6 +16,7 @@ class TForm_MessageBox : public telvane::ui::TForm {
     using TShiftState = telvane::ui::TShiftState;
 
     explicit TForm_MessageBox(TComponent* Owner);
+    ~TForm_MessageBox() override;
 
     TRzBitBtn* RzBitBtn_Ok = nullptr;
     TRzLabel* RzLabel1 = nullptr;

@@ -1,6 +1,7 @@
 #include "BrowserSession.h"
 
 #include "EngineSettings.h"
+#include "MemoryLimit.h"
 
 #include "platform/Quirks.h"
 #include "platform/ui/Application.h"
@@ -10,6 +11,9 @@
 #include <glib/gi18n-lib.h>
 
 #include <algorithm>
+#include <sys/statvfs.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -113,9 +117,15 @@ BrowserSession::BrowserSession() {
         cacheDir_ = cacheRoot + "/" + slot_.Name();
         cookieFile_ = dataDir_ + "/cookies.sqlite";
         RepairDatabases();
-        manager_ =
-            webkit_website_data_manager_new("base-data-directory", dataDir_.c_str(),
-                                            "base-cache-directory", cacheDir_.c_str(), nullptr);
+        // A page may keep only so much on the clerk's disk; the engine enforces it
+        // (QuotaExceededError) and gives no way to raise it.
+        struct statvfs volume {};
+        std::uint64_t volumeBytes = statvfs(dataRoot.c_str(), &volume) == 0
+                                        ? std::uint64_t(volume.f_blocks) * volume.f_frsize
+                                        : 0;
+        manager_ = webkit_website_data_manager_new(
+            "base-data-directory", dataDir_.c_str(), "base-cache-directory", cacheDir_.c_str(),
+            "origin-storage-ratio", OriginStorageRatio(volumeBytes), nullptr);
         WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager_);
         webkit_cookie_manager_set_persistent_storage(cookies, cookieFile_.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -1,5 +1,7 @@
 #include "DialogRules.h"
 
+#include <algorithm>
+
 namespace telvane::browser {
 
 void DialogRules::PageLoaded() {
@@ -46,6 +48,15 @@ bool DialogRules::MayPrint(std::int64_t now) const {
 void DialogRules::Printed(std::int64_t now) {
     printed_ = true;
     lastPrint_ = now;
+}
+
+void DialogRules::LoginCancelled(std::string_view realm) {
+    if (!LoginRefused(realm)) cancelledLogins_.emplace_back(realm);
+}
+
+bool DialogRules::LoginRefused(std::string_view realm) const {
+    return std::find(cancelledLogins_.begin(), cancelledLogins_.end(), realm) !=
+           cancelledLogins_.end();
 }
 
 } // namespace telvane::browser

@@ -8,9 +8,13 @@
 // again only after the user has worked in the page (a click or a key) in the last few seconds.
 // A dialog or download that follows the user's own click or key in the page (the first since
 // the page's last dialog) is the user's, not the page's flood: it never offers the stop.
+// A login the user cancelled is not asked again for the same realm until a new document loads.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace telvane::browser {
 
@@ -46,7 +50,13 @@ public:
 
     int Open() const { return open_; }
 
+    // The user cancelled the login for realm (its server, scheme and words): the page's other
+    // requests for it are cancelled without asking.
+    void LoginCancelled(std::string_view realm);
+    bool LoginRefused(std::string_view realm) const;
+
 private:
+    std::vector<std::string> cancelledLogins_;
     int open_ = 0;
     bool stopped_ = false;
     bool offerNext_ = false;

@@ -131,6 +131,15 @@ std::string CertificateErrorPage(std::string_view address,
     return Render(p);
 }
 
+std::string LoginCancelledPage(std::string_view address) {
+    return Render({_("Login required"),
+                   _("This page needs a user name and password"),
+                   {_("The login was cancelled, so the page was not loaded. Retry to log in.")},
+                   address,
+                   _("Retry"),
+                   "retry"});
+}
+
 std::string PageStoppedPage(std::string_view address, std::string_view reason,
                             std::string_view nextTry) {
     return Render({_("The page stopped"),

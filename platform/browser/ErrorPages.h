@@ -21,6 +21,8 @@ std::string HttpErrorPage(std::string_view address, int status, std::string_view
 // The server's certificate cannot be trusted. The page explains why and offers no way past it.
 std::string CertificateErrorPage(std::string_view address,
                                  const std::vector<std::string>& problems);
+// The user cancelled the login that the page asked for; the page offers Retry, which asks again.
+std::string LoginCancelledPage(std::string_view address);
 // The page's process ended; the page offers Reload.
 std::string PageStoppedPage(std::string_view address, std::string_view reason,
                             std::string_view nextTry = {});

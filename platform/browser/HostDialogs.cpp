@@ -1,5 +1,6 @@
 #include "HostDialogs.h"
 
+#include "ForeignText.h"
 #include "PageDialogs.h"
 #include "PrintPreview.h"
 
@@ -8,7 +9,11 @@
 #include <glib/gi18n-lib.h>
 #include <gtk/gtkunixprint.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace telvane::browser {
 
@@ -33,8 +38,10 @@ public:
     ScriptDialogBox(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* d)
         : HostDialog(host), script_(webkit_script_dialog_ref(d)),
           type_(webkit_script_dialog_get_dialog_type(d)) {
-        const char* message = webkit_script_dialog_get_message(d);
-        if (!message) message = "";
+        // The page's words as they are, but nothing in them unseen.
+        const char* raw = webkit_script_dialog_get_message(d);
+        std::string shown = Visible(raw ? raw : "", true);
+        const char* message = shown.c_str();
         GtkWidget* box = nullptr;
         switch (type_) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -45,12 +52,30 @@ public:
             break;
         case WEBKIT_SCRIPT_DIALOG_PROMPT: {
             box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, message);
-            entry_ = gtk_entry_new();
             const char* initial = webkit_script_dialog_prompt_get_default_text(d);
-            gtk_entry_set_text(GTK_ENTRY(entry_.get()), initial ? initial : "");
-            gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
+            if (!initial) initial = "";
             GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
-            gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
+            if (std::strlen(initial) <= kEntryLimit) {
+                entry_ = gtk_entry_new();
+                gtk_entry_set_text(GTK_ENTRY(entry_.get()), initial);
+                gtk_entry_set_activates_default(GTK_ENTRY(entry_.get()), TRUE);
+                gtk_box_pack_end(GTK_BOX(area), entry_, FALSE, FALSE, 0);
+                break;
+            }
+            // More than an entry holds (it would cut the text short): a text box that holds it
+            // all, so that OK gives the page back its whole text.
+            GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
+                                           GTK_POLICY_AUTOMATIC);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+            gtk_widget_set_size_request(scroller, 360, 120);
+            text_ = gtk_text_view_new();
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_.get()), GTK_WRAP_CHAR);
+            gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(text_.get()), FALSE);
+            gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_.get())), initial,
+                                     -1);
+            gtk_container_add(GTK_CONTAINER(scroller), text_);
+            gtk_box_pack_end(GTK_BOX(area), scroller, TRUE, TRUE, 0);
             break;
         }
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
@@ -65,6 +90,10 @@ public:
         }
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         if (entry_) gtk_widget_grab_focus(entry_.get());
+        // A long text is there to be read first; Enter answers OK.
+        if (text_)
+            gtk_widget_grab_focus(
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK));
         // The leave-page question comes only from the user's own navigation.
         Show(box, type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ? Role::Page : Role::Counted);
     }
@@ -83,15 +112,30 @@ protected:
             type_ == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(script_, ok);
         else if (type_ == WEBKIT_SCRIPT_DIALOG_PROMPT && ok) // unset: the page gets null
-            webkit_script_dialog_prompt_set_text(script_,
-                                                 gtk_entry_get_text(GTK_ENTRY(entry_.get())));
+            webkit_script_dialog_prompt_set_text(script_, PromptText().c_str());
         return true;
     }
 
 private:
+    // What a GtkEntry holds at most, in bytes.
+    static constexpr size_t kEntryLimit = 65535;
+
+    std::string PromptText() const {
+        if (entry_) return gtk_entry_get_text(GTK_ENTRY(entry_.get()));
+        if (!text_) return {};
+        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_.get()));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(b, &start, &end);
+        gchar* t = gtk_text_buffer_get_text(b, &start, &end, TRUE);
+        std::string out = t;
+        g_free(t);
+        return out;
+    }
+
     WebKitScriptDialog* script_;
     WebKitScriptDialogType type_;
     telvane::ui::WeakPtr<GtkWidget> entry_;
+    telvane::ui::WeakPtr<GtkWidget> text_;
 };
 
 // An address the pane does not show (mail, telephone, another program's scheme).
@@ -103,7 +147,8 @@ public:
         // TRANSLATORS: %s is the address the user clicked.
         gtk_message_dialog_format_secondary_text(
             GTK_MESSAGE_DIALOG(box), "%s",
-            FormatText(_("%s\n\nThe program shows web pages only; the page stays as it was."), uri)
+            FormatText(_("%s\n\nThe program shows web pages only; the page stays as it was."),
+                       Isolated(uri).c_str())
                 .c_str());
         Show(box);
     }
@@ -112,12 +157,15 @@ protected:
     bool Answer(int) override { return true; }
 };
 
-// HTTP authentication: user name and password for the server.
+// HTTP authentication: user name and password for the server. One box a realm: the realm's
+// other requests while it is open follow its answer.
 class AuthDialogBox : public ViewHost::HostDialog {
 public:
-    AuthDialogBox(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request)
+    AuthDialogBox(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request,
+                  const ViewHost::Login& login)
         : HostDialog(host),
-          request_(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request))) {
+          request_(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request))),
+          login_(login) {
         GtkWidget* box = gtk_dialog_new_with_buttons(
             _("Authentication Required"), parent, GTK_DIALOG_DESTROY_WITH_PARENT, _("_Cancel"),
             GTK_RESPONSE_CANCEL, _("_OK"), GTK_RESPONSE_OK, nullptr);
@@ -129,11 +177,15 @@ public:
         std::string server = webkit_authentication_request_get_host(request);
         if (guint port = webkit_authentication_request_get_port(request))
             server += ":" + std::to_string(port);
-        std::string text =
-            FormatText(_("The server %s requires a user name and password."), server.c_str());
+        // The server's words cannot turn the sentence around them.
+        std::string text = FormatText(_("The server %s requires a user name and password."),
+                                      Isolated(server).c_str());
         const char* realm = webkit_authentication_request_get_realm(request);
-        // TRANSLATORS: the words the server sends with its request for a password.
-        if (realm && *realm) text += "\n" + FormatText(_("The server says: \u201C%s\u201D"), realm);
+        if (realm && *realm) {
+            // TRANSLATORS: the words the server sends with its request for a password.
+            const char* says = _("The server says: \u201C%s\u201D");
+            text += "\n" + FormatText(says, Isolated(realm).c_str());
+        }
         if (webkit_authentication_request_is_retry(request)) {
             text += "\n\n";
             text += _("The user name or password was not accepted. Please try again.");
@@ -142,6 +194,17 @@ public:
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
         gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
+        if (login.unencrypted) {
+            // As browsers do: the clerk decides knowing that others on the way can read it.
+            GtkWidget* warning = gtk_label_new(
+                _("This connection is not encrypted: the password is sent as plain text, and "
+                  "others on the network can read it."));
+            gtk_label_set_xalign(GTK_LABEL(warning), 0);
+            gtk_label_set_line_wrap(GTK_LABEL(warning), TRUE);
+            gtk_label_set_max_width_chars(GTK_LABEL(warning), 50);
+            gtk_widget_set_name(warning, "unencrypted");
+            gtk_box_pack_start(GTK_BOX(area), warning, FALSE, FALSE, 0);
+        }
 
         GtkWidget* grid = gtk_grid_new();
         gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
@@ -172,43 +235,72 @@ public:
         gtk_box_pack_start(GTK_BOX(area), grid, FALSE, FALSE, 0);
         gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
         signals_.Connect<&AuthDialogBox::OnCancelled>(request, "cancelled", this);
-        Show(box);
+        // The page's own login comes from the user's navigation; its images' and frames' logins
+        // are rationed like its alerts.
+        Show(box, login.page.empty() ? Role::Counted : Role::Page);
         gtk_widget_grab_focus(*gtk_entry_get_text(GTK_ENTRY(user_.get())) ? password_ : user_);
     }
 
     ~AuthDialogBox() override {
-        if (!answered_) webkit_authentication_request_cancel(request_);
+        // Not listening any more: the engine reports the cancels below back at once.
         signals_.DisconnectAll();
+        if (!std::exchange(answered_, true)) {
+            webkit_authentication_request_cancel(request_);
+            for (const auto& f : followers_)
+                webkit_authentication_request_cancel(f.get());
+        }
         g_object_unref(request_);
     }
 
     bool ForPage() const override { return true; }
 
+    bool Follows(const ViewHost::Login& login, WebKitAuthenticationRequest* request) override {
+        if (answered_ || login.realm != login_.realm || !login.page.empty()) return false;
+        followers_.emplace_back(static_cast<WebKitAuthenticationRequest*>(g_object_ref(request)));
+        signals_.Connect<&AuthDialogBox::OnFollowerCancelled>(request, "cancelled", this);
+        return true;
+    }
+
 protected:
     bool Answer(int response) override {
         answered_ = true;
+        // Their answers come back as cancels, which nobody needs to hear now.
+        std::vector<telvane::ui::GObjectPtr<WebKitAuthenticationRequest>> followers =
+            std::move(followers_);
+        signals_.DisconnectAll();
         if (response == GTK_RESPONSE_OK) {
             WebKitCredential* c =
                 webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(user_.get())),
                                       gtk_entry_get_text(GTK_ENTRY(password_.get())),
                                       WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
             webkit_authentication_request_authenticate(request_, c);
+            for (const auto& f : followers)
+                webkit_authentication_request_authenticate(f.get(), c);
             webkit_credential_free(c);
         } else {
             webkit_authentication_request_cancel(request_);
+            for (const auto& f : followers)
+                webkit_authentication_request_cancel(f.get());
+            host_->LoginCancelled(login_);
         }
         return true;
     }
 
 private:
     void OnCancelled(WebKitAuthenticationRequest*) {
-        // Cancelling it ourselves (Answer) is heard here too, while the answer is still running.
-        if (answered_) return;
         answered_ = true; // the engine gave up on it
+        signals_.DisconnectAll();
+        for (const auto& f : followers_)
+            webkit_authentication_request_cancel(f.get());
         Close();
+    }
+    void OnFollowerCancelled(WebKitAuthenticationRequest* request) {
+        std::erase_if(followers_, [request](const auto& f) { return f.get() == request; });
     }
 
     WebKitAuthenticationRequest* request_;
+    ViewHost::Login login_;
+    std::vector<telvane::ui::GObjectPtr<WebKitAuthenticationRequest>> followers_;
     telvane::ui::WeakPtr<GtkWidget> user_;
     telvane::ui::WeakPtr<GtkWidget> password_;
     bool answered_ = false;
@@ -422,24 +514,26 @@ private:
 } // namespace
 
 void OpenScriptDialog(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* dialog) {
-    new ScriptDialogBox(host, parent, dialog);
+    host->Adopt(std::make_unique<ScriptDialogBox>(host, parent, dialog));
 }
 
 void OpenNotice(ViewHost* host, GtkWindow* parent, const char* uri) {
-    new NoticeBox(host, parent, uri);
+    host->Adopt(std::make_unique<NoticeBox>(host, parent, uri));
 }
 
-void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request) {
-    new AuthDialogBox(host, parent, request);
+void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request,
+                    const ViewHost::Login& login) {
+    host->Adopt(std::make_unique<AuthDialogBox>(host, parent, request, login));
 }
 
 ViewHost::HostDialog* OpenFindDialog(ViewHost* host, GtkWindow* parent, WebKitWebView* view) {
-    return new FindDialogBox(host, parent, view);
+    return host->Adopt(std::make_unique<FindDialogBox>(host, parent, view));
 }
 
 void OpenPrintDialog(ViewHost* host, WebKitPrintOperation* op, bool forPage) {
-    auto* box = new PrintDialogBox(host, op, forPage);
-    if (forPage) box->Wait();
+    auto* box = static_cast<PrintDialogBox*>(
+        host->Adopt(std::make_unique<PrintDialogBox>(host, op, forPage)));
+    if (forPage) box->Wait(); // the box may be gone when it returns
 }
 
 } // namespace telvane::browser

@@ -10,10 +10,11 @@
 
 namespace telvane::browser {
 
-// A dialog the host shows for the page. It lives until the user answers it or the host goes.
+// A dialog the host shows for the page. Its host owns it (and nothing else does) until the user
+// answers it or the host goes.
 class ViewHost::HostDialog {
 public:
-    explicit HostDialog(ViewHost* host) : host_(host) { host->dialogs_.push_back(this); }
+    explicit HostDialog(ViewHost* host) : host_(host) {}
     virtual ~HostDialog() {
         signals_.DisconnectAll();
         if (dialog_) gtk_widget_destroy(dialog_.Release());
@@ -23,6 +24,8 @@ public:
 
     // Whether the dialog answers the page (it goes when the page's process does).
     virtual bool ForPage() const { return false; }
+    // A login box takes another request for its realm in, to answer it as it answers its own.
+    virtual bool Follows(const Login&, WebKitAuthenticationRequest*) { return false; }
     void Present() {
         if (dialog_) gtk_window_present(GTK_WINDOW(dialog_.get()));
     }
@@ -47,10 +50,9 @@ protected:
     }
     // The user's answer; true when the dialog is done.
     virtual bool Answer(int response) = 0;
-    void Close() {
-        host_->Forget(this);
-        delete this;
-    }
+    // Has the host destroy it: the last thing its caller may do. Asked again as it goes (an
+    // answer to the engine that the engine reports back), it does nothing.
+    void Close() { host_->Dismiss(this); }
 
     ViewHost* host_;
     telvane::ui::WeakPtr<GtkWidget> dialog_;
@@ -65,7 +67,8 @@ private:
 // Each opens its dialog; it lives until answered or until its host goes.
 void OpenScriptDialog(ViewHost* host, GtkWindow* parent, WebKitScriptDialog* dialog);
 void OpenNotice(ViewHost* host, GtkWindow* parent, const char* uri);
-void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request);
+void OpenAuthDialog(ViewHost* host, GtkWindow* parent, WebKitAuthenticationRequest* request,
+                    const ViewHost::Login& login);
 ViewHost::HostDialog* OpenFindDialog(ViewHost* host, GtkWindow* parent, WebKitWebView* view);
 // The page's own print() (forPage) waits, running the program's events, until it is answered.
 void OpenPrintDialog(ViewHost* host, WebKitPrintOperation* op, bool forPage);

@@ -48,4 +48,10 @@ std::optional<std::uint64_t> AnonymousMemoryKB(std::string_view status) {
     return *anon + Field(status, "VmSwap").value_or(0);
 }
 
+double OriginStorageRatio(std::uint64_t volumeBytes) {
+    if (volumeBytes == 0) return -1.0;
+    std::uint64_t allowed = std::min(volumeBytes / 10, kOriginStorageMaxBytes);
+    return double(allowed) / double(volumeBytes);
+}
+
 } // namespace telvane::browser

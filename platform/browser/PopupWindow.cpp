@@ -1,6 +1,7 @@
 #include "PopupWindow.h"
 
 #include "DialogRetitler.h"
+#include "ForeignText.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/TextDomain.h"
@@ -161,7 +162,8 @@ void PopupWindow::OnTitle(GObject*, GParamSpec*) {
 void PopupWindow::UpdateTitle() {
     const char* title = webkit_web_view_get_title(view_);
     if (!title || !*title) title = webkit_web_view_get_uri(view_);
-    std::string text = title && *title ? title : "";
+    // The page's title, with nothing in it unseen (a direction override would turn it around).
+    std::string text = title && *title ? Visible(title) : "";
     // A window of another site says whose it is where every window says it.
     std::string other = ViewHost::OtherSite(webkit_web_view_get_uri(view_));
     if (!other.empty())

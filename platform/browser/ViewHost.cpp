@@ -91,9 +91,12 @@ double MsPerSecond() {
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
     bool open = false;
-    for (GList* l = windows; l && !open; l = l->next)
+    for (GList* l = windows; l && !open; l = l->next) {
+        // One whose X window another program destroyed holds nobody up.
+        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
         open = gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
-               gtk_window_get_modal(GTK_WINDOW(l->data));
+               gtk_window_get_modal(GTK_WINDOW(l->data)) && !(w && gdk_window_is_destroyed(w));
+    }
     g_list_free(windows);
     return open;
 }
@@ -135,6 +138,8 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     signals_.Connect<&ViewHost::OnPermission>(view, "permission-request", this);
     signals_.Connect<&ViewHost::OnQueryPermission>(view, "query-permission-state", this);
     signals_.Connect<&ViewHost::OnContextMenu>(view, "context-menu", this);
+    signals_.Connect<&ViewHost::OnEnterFullscreen>(view, "enter-fullscreen", this);
+    signals_.Connect<&ViewHost::OnLeaveFullscreen>(view, "leave-fullscreen", this);
     GuardDrops(view);
     // Every view's page gets its goodbye as the program ends: the pane's and each new window's.
     if (telvane::ui::Application)
@@ -144,20 +149,31 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
 
 ViewHost::~ViewHost() {
     if (telvane::ui::Application) telvane::ui::Application->RemoveExitSteps(this);
+    if (leaveLoop_) g_main_loop_quit(leaveLoop_); // the goodbye that waits is over
     signals_.DisconnectAll();
     StopRetrying();
     if (notRespondingTimer_) g_source_remove(notRespondingTimer_);
     if (reloadWatch_) g_source_remove(reloadWatch_);
     find_ = nullptr;
     while (!dialogs_.empty()) {
-        HostDialog* d = dialogs_.back();
+        // Out of the list before it goes: its destructor answers the engine, which may answer
+        // back.
+        std::unique_ptr<HostDialog> d = std::move(dialogs_.back());
         dialogs_.pop_back();
-        delete d; // its destructor answers the engine
     }
 }
 
-void ViewHost::Forget(HostDialog* d) {
-    dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), d), dialogs_.end());
+ViewHost::HostDialog* ViewHost::Adopt(std::unique_ptr<HostDialog> d) {
+    dialogs_.push_back(std::move(d));
+    return dialogs_.back().get();
+}
+
+void ViewHost::Dismiss(HostDialog* d) {
+    auto it = std::find_if(dialogs_.begin(), dialogs_.end(),
+                           [d](const std::unique_ptr<HostDialog>& p) { return p.get() == d; });
+    if (it == dialogs_.end()) return; // going already
+    std::unique_ptr<HostDialog> gone = std::move(*it);
+    dialogs_.erase(it);
     if (find_ == d) find_ = nullptr;
 }
 
@@ -402,12 +418,11 @@ void ViewHost::Recover() {
 
 void ViewHost::ClosePageDialogs() {
     // Questions the page asked can no longer be answered.
-    std::vector<HostDialog*> open = dialogs_;
+    std::vector<HostDialog*> open;
+    for (const auto& d : dialogs_)
+        if (d->ForPage()) open.push_back(d.get());
     for (HostDialog* d : open)
-        if (d->ForPage()) {
-            Forget(d);
-            delete d;
-        }
+        Dismiss(d); // one going may have taken another with it: then nothing
 }
 
 void ViewHost::Run(BrowserCommand command) {
@@ -502,6 +517,10 @@ void ViewHost::LeavePage(gint64 deadline) {
         webkit_web_view_terminate_web_process(view_);
         return;
     }
+    // The wait runs the program's events: a window the page opened, closed meanwhile, takes its
+    // host with it. The view is held, so that the wait can let go of it whatever happened.
+    telvane::ui::LifeWatch alive = liveness_.Watch();
+    telvane::ui::GObjectPtr<WebKitWebView> view(WEBKIT_WEB_VIEW(g_object_ref(view_)));
     struct Wait {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         bool done = false;
@@ -518,7 +537,7 @@ void ViewHost::LeavePage(gint64 deadline) {
         w->done = true;
         g_main_loop_quit(w->loop);
     };
-    gulong handler = g_signal_connect(view_, "load-changed", G_CALLBACK(finished), &wait);
+    gulong handler = g_signal_connect(view.get(), "load-changed", G_CALLBACK(finished), &wait);
     wait.timer = g_timeout_add(
         guint((std::max<gint64>(0, deadline - g_get_monotonic_time()) + 999) / 1000),
         [](gpointer p) -> gboolean {
@@ -529,15 +548,20 @@ void ViewHost::LeavePage(gint64 deadline) {
             return G_SOURCE_REMOVE;
         },
         &wait);
+    leaveLoop_ = wait.loop;
     // Kept in the page cache, the page would hear only pagehide; it is going for good.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
-    webkit_web_view_load_uri(view_, "about:blank");
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view.get()), FALSE);
+    webkit_web_view_load_uri(view.get(), "about:blank");
     // A page that hangs in its handlers gets no more than the deadline.
-    while (!wait.done && !wait.late)
+    while (alive.Alive() && !wait.done && !wait.late)
         g_main_loop_run(wait.loop);
-    g_signal_handler_disconnect(view_, handler);
+    // A view destroyed meanwhile has dropped its handlers already.
+    if (g_signal_handler_is_connected(view.get(), handler))
+        g_signal_handler_disconnect(view.get(), handler);
+    if (!alive.Alive()) return; // its window went, and the page with it
+    leaveLoop_ = nullptr;
     // Still in its handlers at the deadline: ended rather than left spinning after the program.
-    if (wait.late) webkit_web_view_terminate_web_process(view_);
+    if (wait.late) webkit_web_view_terminate_web_process(view.get());
 }
 
 void ViewHost::Find() {
@@ -573,6 +597,14 @@ GtkWidget* ViewHost::OnCreate(WebKitWebView* view, WebKitNavigationAction*) {
 }
 
 gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
+    if (pageFullscreen_ && e->keyval == GDK_KEY_F11 &&
+        !(e->state & gtk_accelerator_get_default_mod_mask())) {
+        // F11 leaves a page's full screen as Esc does (the engine knows only Esc). Asked in a
+        // script world of the program's own, which the page cannot reach or override.
+        webkit_web_view_evaluate_javascript(view_, "document.exitFullscreen()", -1, "telvane-keys",
+                                            nullptr, nullptr, nullptr, nullptr);
+        return TRUE;
+    }
     BrowserCommand command =
         AcceleratorFor(e->keyval, e->state, webkit_web_view_is_loading(view_) != FALSE);
     if (command == BrowserCommand::None || command == BrowserCommand::CloseWindow) return FALSE;
@@ -594,12 +626,14 @@ bool ViewHost::Composing() const {
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    loadingMain_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
     if (event == WEBKIT_LOAD_STARTED) {
         httpFailure_.reset();
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
         UpdateSiteBar();
+        committedOnce_ = true;
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
         pendingErrorPage_.clear();
@@ -618,6 +652,7 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
 }
 
 gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) {
+    loadingMain_ = false;
     if (httpFailure_ &&
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
@@ -714,9 +749,66 @@ gboolean ViewHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
     return TRUE;
 }
 
+namespace {
+
+bool SameOrigin(WebKitSecurityOrigin* a, const char* uri) {
+    if (!a || !uri) return false;
+    WebKitSecurityOrigin* b = webkit_security_origin_new_for_uri(uri);
+    bool same =
+        g_strcmp0(webkit_security_origin_get_protocol(a), webkit_security_origin_get_protocol(b)) ==
+            0 &&
+        g_strcmp0(webkit_security_origin_get_host(a), webkit_security_origin_get_host(b)) == 0 &&
+        webkit_security_origin_get_port(a) == webkit_security_origin_get_port(b);
+    webkit_security_origin_unref(b);
+    return same;
+}
+
+} // namespace
+
 gboolean ViewHost::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request) {
-    OpenAuthDialog(this, ParentWindow(), request);
+    Login login;
+    WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+    const char* protocol = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+    login.unencrypted =
+        !webkit_authentication_request_is_for_proxy(request) && g_strcmp0(protocol, "http") == 0;
+    const char* realm = webkit_authentication_request_get_realm(request);
+    login.realm = std::string(protocol ? protocol : "") + "://" +
+                  webkit_authentication_request_get_host(request) + ":" +
+                  std::to_string(webkit_authentication_request_get_port(request)) + " " +
+                  std::to_string(int(webkit_authentication_request_get_scheme(request))) + " " +
+                  (realm ? realm : "");
+    // Asked before the page has come: the page's own address wants it (not an image of the page
+    // that is still shown).
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (loadingMain_ && SameOrigin(origin, uri)) login.page = uri;
+    login.nothingShown = !committedOnce_;
+    if (origin) webkit_security_origin_unref(origin);
+
+    bool ending = leaving_ || (telvane::ui::Application && telvane::ui::Application->Terminated());
+    // The page's images and frames ask no more once the user said no to the realm, or stopped
+    // the page's dialogs; and nothing asks while the program ends.
+    if (ending ||
+        (login.page.empty() && (gate_->Stopped() || gate_->Rules().LoginRefused(login.realm)))) {
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+    // One box a realm: another request for it follows the box's answer.
+    for (const auto& d : dialogs_)
+        if (d->Follows(login, request)) return TRUE;
+    OpenAuthDialog(this, ParentWindow(), request, login);
     return TRUE;
+}
+
+void ViewHost::LoginCancelled(const Login& login) {
+    auto* app = telvane::ui::Application;
+    if (leaving_ || (app && app->Terminated())) return;
+    // The question before the end closed it: not the user's no to the realm.
+    if (!(app && app->CloseQueryOpen())) gate_->Rules().LoginCancelled(login.realm);
+    // Cancelled, the engine leaves the page that was shown; with none, an empty view, which F5
+    // cannot reload: the program's own page says what happened and offers to ask again (so does
+    // F5, which goes to the address again).
+    if (!login.page.empty() && login.nothingShown)
+        ShowAlternate(LoginCancelledPage(login.page), login.page, "login");
 }
 
 gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request) {
@@ -728,6 +820,16 @@ gboolean ViewHost::OnPermission(WebKitWebView*, WebKitPermissionRequest* request
 gboolean ViewHost::OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery* query) {
     webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
+}
+
+gboolean ViewHost::OnEnterFullscreen(WebKitWebView*) {
+    pageFullscreen_ = true;
+    return FALSE; // the engine's own full screen
+}
+
+gboolean ViewHost::OnLeaveFullscreen(WebKitWebView*) {
+    pageFullscreen_ = false;
+    return FALSE;
 }
 
 gboolean ViewHost::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

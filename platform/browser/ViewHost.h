@@ -8,6 +8,7 @@
 #include "PageMenu.h"
 
 #include "platform/ui/GObjectPtr.h"
+#include "platform/ui/Liveness.h"
 
 #include <webkit2/webkit2.h>
 
@@ -82,6 +83,19 @@ public:
     static constexpr const char* kCaption = "Microsoft Internet Explorer";
 
     class HostDialog; // a dialog open on behalf of the page; closes with the host
+    // A server's request for a password, as the host sees it.
+    struct Login {
+        std::string realm;         // scheme, host, port, the kind of login and the server's words
+        std::string page;          // the address of the page it is for, when it is the page itself
+        bool unencrypted = false;  // the password would travel in plain text (http)
+        bool nothingShown = false; // the view has no page to stay on when it is cancelled
+    };
+    // The user, or the question before the end, cancelled a login.
+    void LoginCancelled(const Login& login);
+    // Takes the dialog over; it lives until Dismiss or until the host goes.
+    HostDialog* Adopt(std::unique_ptr<HostDialog> d);
+    // Destroys the dialog; nothing when it is not (or no longer) the host's.
+    void Dismiss(HostDialog* d);
 
 private:
     friend class HostDialog;
@@ -110,7 +124,6 @@ private:
     void HideNotResponding();
     void UpdateSiteBar();
     GtkWindow* ParentWindow() const;
-    void Forget(HostDialog* d);
     void Print();
     void Find();
     // Whether the input method has a composition open in the page.
@@ -129,6 +142,8 @@ private:
     gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest*);
     gboolean OnQueryPermission(WebKitWebView*, WebKitPermissionStateQuery*);
     gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
+    gboolean OnEnterFullscreen(WebKitWebView*);
+    gboolean OnLeaveFullscreen(WebKitWebView*);
 
     WebKitWebView* view_;
     HostOptions options_;
@@ -144,10 +159,15 @@ private:
     std::unique_ptr<PageDialogGate> gate_;
     std::unique_ptr<PageMenu> menu_;
     telvane::ui::SignalConnections signals_;
-    std::vector<HostDialog*> dialogs_;
+    std::vector<std::unique_ptr<HostDialog>> dialogs_;
     HostDialog* find_ = nullptr;
 
     bool leaving_ = false;
+    bool loadingMain_ = false;       // between a load's start and its commit
+    bool committedOnce_ = false;     // the view has shown a page
+    bool pageFullscreen_ = false;    // an element of the page fills the screen
+    GMainLoop* leaveLoop_ = nullptr; // the goodbye's wait, while it runs
+    telvane::ui::Liveness liveness_;
     std::string errorPage_, failedUri_;
     std::string pendingErrorPage_, pendingFailedUri_;
     struct HttpFailure {

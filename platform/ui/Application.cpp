@@ -348,6 +348,13 @@ void TApplication::Terminate() {
         Guarded([l] { l->Terminating(); });
 }
 
+void TApplication::MainWindowLost() {
+    exitStatus_ = kMainWindowLostStatus;
+    std::fprintf(stderr, "telvane: %s\n",
+                 _("The main window was destroyed by another program; ending."));
+    Terminate();
+}
+
 void TApplication::AddCloseQueryListener(CloseQueryListener* l) {
     closeQueryListeners_.push_back(l);
 }

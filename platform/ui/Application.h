@@ -45,6 +45,12 @@ class TApplication : public TComponent {
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // The main form's window was destroyed from outside: the program ends as terminated, and
+    // its exit status says so.
+    void MainWindowLost();
+    static constexpr int kMainWindowLostStatus = 3;
+    // 0, or why the program ends otherwise than asked.
+    int ExitStatus() const { return exitStatus_; }
 
     // The default error display: a modal message box with an error icon and OK, captioned with
     // the title; the message gets a full stop by the usual rule.
@@ -183,6 +189,7 @@ private:
     TForm* mainForm_ = nullptr;
     GMainLoop* loop_ = nullptr;
     bool terminated_ = false;
+    int exitStatus_ = 0;
     bool showingException_ = false;
     SignalConnections signals_;
 };

@@ -47,6 +47,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     signals_.Connect<&TForm::OnDrawn>(window, "draw", this, true);
     signals_.Connect<&TForm::OnFocusIn>(window, "focus-in-event", this, true);
     signals_.Connect<&TForm::OnWindowState>(window, "window-state-event", this);
+    signals_.Connect<&TForm::OnDestroyEvent>(window, "destroy-event", this);
     signals_.Connect<&TForm::OnRealizeWindow>(window, "realize", this, true);
     ColorChanged();
     FormList().push_back(this);
@@ -65,7 +66,10 @@ TForm::~TForm() {
     // Children go before the window so that their widgets are not destroyed under them.
     while (!Components().empty())
         delete Components().back();
-    if (Widget()) gtk_widget_destroy(Widget());
+    // A window destroyed from outside still counts as shown to GTK, whose way down (hide,
+    // unrealize) then stumbles over the frame clock gone with it; it is left as it is, to go
+    // with the process.
+    if (Widget() && !windowLost_) gtk_widget_destroy(Widget());
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -282,30 +286,42 @@ gboolean TForm::OnDeleteEvent(GtkWidget*, GdkEvent*) {
 int TForm::ShowModal() {
     if (Modal() || gtk_widget_get_visible(Widget()))
         throw std::runtime_error("Cannot make a visible window modal");
-    GtkWindow* previous = nullptr;
+    // The window to give the focus back to; it may go while this one waits.
+    WeakPtr<GtkWidget> previous;
     for (TForm* f : FormList())
-        if (f != this && gtk_window_is_active(f->Window())) previous = f->Window();
+        if (f != this && gtk_window_is_active(f->Window())) previous = f->Widget();
     if (Application && Application->MainForm() && Application->MainForm() != this)
         gtk_window_set_transient_for(Window(), Application->MainForm()->Window());
     modalResult_ = mrNone;
     gtk_window_set_modal(Window(), TRUE);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     modalLoop_ = loop;
+    // The wait runs the program's events; one of them may destroy this form.
+    LifeWatch alive = liveness_.Watch();
     struct Cleanup {
         TForm* f;
+        const LifeWatch& alive;
         GMainLoop* loop;
-        GtkWindow* previous;
+        const WeakPtr<GtkWidget>& previous;
         ~Cleanup() {
-            f->modalLoop_ = nullptr;
             g_main_loop_unref(loop);
-            gtk_window_set_modal(f->Window(), FALSE);
-            f->Hide();
-            if (previous) gtk_window_present(previous);
+            if (!alive.Alive()) return;
+            f->modalLoop_ = nullptr;
+            if (f->windowLost_) {
+                // Destroyed from outside: the X window is gone (see ~TForm); only its grab on
+                // the program's other windows is to go.
+                gtk_grab_remove(f->Widget());
+            } else {
+                gtk_window_set_modal(f->Window(), FALSE);
+                f->Hide();
+            }
+            if (previous) gtk_window_present(GTK_WINDOW(previous.get()));
         }
-    } cleanup{this, loop, previous};
+    } cleanup{this, alive, loop, previous};
     Show();
-    while (modalResult_ == mrNone && !(Application && Application->Terminated()))
+    while (alive.Alive() && modalResult_ == mrNone && !(Application && Application->Terminated()))
         g_main_loop_run(loop);
+    if (!alive.Alive()) return mrCancel;
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
     return modalResult_;
 }
@@ -440,6 +456,18 @@ gboolean TForm::OnFocusIn(GtkWidget*, GdkEventFocus*) {
         o->FormActivated(this);
     activatedOnce_ = true;
     return FALSE;
+}
+
+gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent*) {
+    // Another X client destroyed the window (xdotool windowclose, a killed window manager's
+    // doing). GTK would destroy the widget under the form; the form keeps it, windowless, until
+    // the program ends in order. The main window gone is the end: nobody could answer anything.
+    windowLost_ = true;
+    if (Application && Application->MainForm() == this)
+        Application->MainWindowLost();
+    else if (Modal())
+        SetModalResult(mrCancel); // a question nobody can answer any more
+    return TRUE;
 }
 
 gboolean TForm::OnWindowState(GtkWidget*, GdkEventWindowState* e) {

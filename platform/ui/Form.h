@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Control.h"
+#include "Liveness.h"
 
 #include <map>
 #include <optional>
@@ -70,7 +71,8 @@ public:
     bool CloseQuery();
 
     // Shows the form modally and waits, dispatching the program's events, until ModalResult
-    // becomes non-zero or the application ends (then mrCancel).
+    // becomes non-zero or the application ends (then mrCancel). A form destroyed while it waits
+    // (its owner went meanwhile) answers mrCancel.
     int ShowModal();
     bool Modal() const { return modalLoop_ != nullptr; }
     // Lets a waiting ShowModal look at the application's state again (it is ending).
@@ -127,6 +129,7 @@ private:
     std::vector<DialogControl*> DialogControls() const;
     gboolean OnFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
+    gboolean OnDestroyEvent(GtkWidget*, GdkEvent*);
     void OnRealizeWindow(GtkWidget*);
     void ApplyGeometry();
     void ApplyStyle();
@@ -145,6 +148,8 @@ private:
     int pixelsPerInch_ = 96;
     int modalResult_ = mrNone;
     GMainLoop* modalLoop_ = nullptr;
+    Liveness liveness_;
+    bool windowLost_ = false; // destroyed from outside: the toolkit cannot take it down cleanly
     bool activatedOnce_ = false;
     gint64 shownAt_ = 0, firstDrawnAt_ = 0; // monotonic microseconds
     GdkWindowState gdkState_ = GdkWindowState(0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using telvane::browser::DialogRules;
@@ -151,6 +153,20 @@ TEST(DialogRules, PrintAgainOnlyAfterARecentGesture) {
             r.Gesture(g);
         EXPECT_EQ(r.MayPrint(c.askAt), c.may) << c.name;
     }
+}
+
+TEST(DialogRules, ACancelledLoginIsNotAskedAgainUntilTheNextDocument) {
+    DialogRules r;
+    const std::string realm = "http://127.0.0.1:8080 Basic QA";
+    EXPECT_FALSE(r.LoginRefused(realm));
+    r.LoginCancelled(realm);
+    r.LoginCancelled(realm);
+    EXPECT_TRUE(r.LoginRefused(realm));
+    // Another realm of the same server, or the same words on another server, still ask.
+    EXPECT_FALSE(r.LoginRefused("http://127.0.0.1:8080 Basic Archive"));
+    EXPECT_FALSE(r.LoginRefused("https://127.0.0.1:8080 Basic QA"));
+    r.PageLoaded();
+    EXPECT_FALSE(r.LoginRefused(realm));
 }
 
 } // namespace

@@ -14,6 +14,7 @@ TEST(ErrorPages, TextFromTheNetworkIsEscaped) {
         HttpErrorPage(kHostile, 404, "<b>Not</b> Found"),
         CertificateErrorPage(kHostile, {"<i>expired</i>"}),
         PageStoppedPage(kHostile, "<crash>"),
+        LoginCancelledPage(kHostile),
     };
     for (const std::string& html : pages) {
         EXPECT_EQ(html.find("<script>alert"), std::string::npos) << html;
@@ -38,9 +39,13 @@ TEST(ErrorPages, TheErrorIsPutInWords) {
 }
 
 TEST(ErrorPages, FailuresOfTheServerOfferToTryAgain) {
+    // A cancelled login too: Retry goes to the address again, and the server asks again.
     for (const std::string& html :
-         {LoadFailedPage("http://h/x", "r"), HttpErrorPage("http://h/x", 500, "")})
+         {LoadFailedPage("http://h/x", "r"), HttpErrorPage("http://h/x", 500, ""),
+          LoginCancelledPage("http://h/x")}) {
         EXPECT_NE(html.find("id=\"retry\""), std::string::npos) << html;
+        EXPECT_NE(html.find("data-address=\"http://h/x\""), std::string::npos) << html;
+    }
     EXPECT_NE(PageStoppedPage("http://h/x", "r").find("id=\"reload\""), std::string::npos);
 }
 

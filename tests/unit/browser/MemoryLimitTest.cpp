@@ -42,4 +42,23 @@ TEST(MemoryLimit, AnonymousMemoryFromProcessStatus) {
     EXPECT_EQ(AnonymousMemoryKB("RssAnon:\tmany\n"), std::nullopt);
 }
 
+TEST(MemoryLimit, AnOriginKeepsATenthOfTheVolumeAtMost200MiB) {
+    using telvane::browser::kOriginStorageMaxBytes;
+    using telvane::browser::OriginStorageRatio;
+    constexpr std::uint64_t MiB = 1 << 20;
+    struct Case {
+        std::uint64_t volume, allowed;
+    } cases[] = {
+        {500 * MiB, 50 * MiB},                // a small volume: a tenth
+        {2 * GiB, 200 * MiB},                 // the cap from 2 GiB on
+        {512 * GiB, kOriginStorageMaxBytes},  // a desktop's disk
+        {std::uint64_t(64) << 40, 200 * MiB}, // and a large array
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(OriginStorageRatio(c.volume) * double(c.volume), double(c.allowed), 1.0)
+            << c.volume;
+    // Unknown: the engine's own default.
+    EXPECT_EQ(OriginStorageRatio(0), -1.0);
+}
+
 } // namespace
