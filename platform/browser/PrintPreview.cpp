@@ -83,12 +83,38 @@ std::string PrintChoicesFile() {
     return root.empty() ? std::string() : root + "/print-settings";
 }
 
-void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
+namespace {
+
+PrintChoices ReadChoices() {
     std::string path = PrintChoicesFile();
     gchar* text = nullptr;
-    if (path.empty() || !g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return;
+    if (path.empty() || !g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
     PrintChoices c = PrintChoices::Parse(text);
     g_free(text);
+    return c;
+}
+
+bool IsFolder(const std::string& path) {
+    return !path.empty() && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+} // namespace
+
+std::string ReportFolder() {
+    std::string kept = ReadChoices().outputFolder;
+    if (IsFolder(kept)) return kept;
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (docs && IsFolder(docs)) return docs;
+    return g_get_home_dir();
+}
+
+std::string ProposedReportFile(const std::string& folder, const char* title) {
+    std::string name = ReportFileName(title && *title ? title : "", _("Report"));
+    return UnusedFileName(folder, name);
+}
+
+void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup, const char* title) {
+    PrintChoices c = ReadChoices();
     if (settings && !c.printer.empty()) gtk_print_settings_set_printer(settings, c.printer.c_str());
     if (GtkPaperSize* paper = PaperOf(c)) {
         if (settings) gtk_print_settings_set_paper_size(settings, paper);
@@ -99,14 +125,59 @@ void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
         if (settings) gtk_print_settings_set_orientation(settings, OrientationOf(c.orientation));
         if (setup) gtk_page_setup_set_orientation(setup, OrientationOf(c.orientation));
     }
+    if (!settings) return;
+    if (c.scalePercent > 0) gtk_print_settings_set_scale(settings, c.scalePercent);
+    if (!c.duplex.empty())
+        gtk_print_settings_set_duplex(settings,
+                                      c.duplex == "horizontal" ? GTK_PRINT_DUPLEX_HORIZONTAL
+                                      : c.duplex == "vertical" ? GTK_PRINT_DUPLEX_VERTICAL
+                                                               : GTK_PRINT_DUPLEX_SIMPLEX);
+    gtk_print_settings_set_collate(settings, c.collate);
+    // GTK's file printer: the report's own name, in the folder of the last print, never the
+    // name of a file that is there already.
+    std::string folder = ReportFolder();
+    std::string file = folder + "/" + ProposedReportFile(folder, title);
+    if (gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr)) {
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+    }
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
 }
 
-void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
+void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup,
+                      const std::string& savedFile) {
     std::string path = PrintChoicesFile();
     if (path.empty()) return;
-    PrintChoices c;
-    if (settings)
+    PrintChoices kept = ReadChoices(), c;
+    c.outputFolder = kept.outputFolder;
+    if (settings) {
         if (const char* printer = gtk_print_settings_get_printer(settings)) c.printer = printer;
+        if (gtk_print_settings_has_key(settings, GTK_PRINT_SETTINGS_SCALE))
+            c.scalePercent = gtk_print_settings_get_scale(settings);
+        if (gtk_print_settings_has_key(settings, GTK_PRINT_SETTINGS_DUPLEX)) {
+            GtkPrintDuplex d = gtk_print_settings_get_duplex(settings);
+            c.duplex = d == GTK_PRINT_DUPLEX_HORIZONTAL ? "horizontal"
+                       : d == GTK_PRINT_DUPLEX_VERTICAL ? "vertical"
+                                                        : "simplex";
+        }
+        // The box is greyed (and reads unticked) for one copy: it stays as it was then.
+        c.collate = gtk_print_settings_get_n_copies(settings) > 1
+                        ? gtk_print_settings_get_collate(settings)
+                        : kept.collate;
+        if (const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+            uri && savedFile.empty())
+            if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
+                gchar* folder = g_path_get_dirname(file);
+                c.outputFolder = folder;
+                g_free(folder);
+                g_free(file);
+            }
+    }
+    if (!savedFile.empty()) {
+        gchar* folder = g_path_get_dirname(savedFile.c_str());
+        c.outputFolder = folder;
+        g_free(folder);
+    }
     if (setup) {
         if (GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup)) {
             c.paper = gtk_paper_size_get_name(paper);
@@ -657,11 +728,11 @@ void PrintPreview::SaveAsPdf() {
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     auto* fc = GTK_FILE_CHOOSER(d);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-    std::string name = _("Report");
-    if (view_)
-        if (const char* t = webkit_web_view_get_title(view_); t && *t) name = t;
-    std::replace(name.begin(), name.end(), '/', '-');
-    gtk_file_chooser_set_current_name(fc, (name + ".pdf").c_str());
+    // The report's name, in the folder of the last print or save, never a file that is there.
+    std::string folder = ReportFolder();
+    gtk_file_chooser_set_current_folder(fc, folder.c_str());
+    gtk_file_chooser_set_current_name(
+        fc, ProposedReportFile(folder, view_ ? webkit_web_view_get_title(view_) : nullptr).c_str());
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, _("PDF documents"));
     gtk_file_filter_add_mime_type(filter, "application/pdf");
@@ -679,22 +750,22 @@ void PrintPreview::OnSaveResponse(GtkDialog* d, gint response) {
     gtk_widget_destroy(GTK_WIDGET(d));
     if (!path) return;
     gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(pdf_, &size));
-    GError* error = nullptr;
-    if (g_file_set_contents(path, data, gssize(size), &error)) {
-        if (hooks_.saved) hooks_.saved();
+    const void* data = g_bytes_get_data(pdf_, &size);
+    std::string error;
+    // The chooser asked before a file there is replaced; a link or a file that came since is not.
+    if (PlaceNewFile(path, data, size, true, error)) {
+        if (hooks_.saved) hooks_.saved(path);
     } else {
         GtkWidget* m = gtk_message_dialog_new(
             GTK_WINDOW(window_.get()), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
             GTK_BUTTONS_CLOSE, "%s", _("The pages could not be saved."));
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", error->message);
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", error.c_str());
         gtk_window_set_title(GTK_WINDOW(m), _("Save as PDF"));
         gtk_window_set_modal(GTK_WINDOW(m), TRUE);
         gtk_window_group_add_window(group_.get(), GTK_WINDOW(m));
         notice_ = m;
         g_signal_connect(m, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
         gtk_widget_show(m);
-        g_error_free(error);
     }
     g_free(path);
 }

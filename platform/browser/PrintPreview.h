@@ -5,8 +5,8 @@
 // over the print dialog only (the two share a window group of their own, so that the program's
 // other windows, the main window's close among them, keep working).
 //
-// Also here: the print choices kept for the next print and run (printer, paper, orientation),
-// in the program's data folder beside the engine's web data.
+// Also here: the print choices kept for the next print and run, in the program's data folder
+// beside the engine's web data.
 #pragma once
 
 #include "PreviewRules.h"
@@ -33,8 +33,8 @@ struct PdfLibrary;
 class PrintPreview {
 public:
     struct Hooks {
-        std::function<void()> print;  // the user chose Print: print as the dialog says
-        std::function<void()> saved;  // the pages were saved as PDF
+        std::function<void()> print; // the user chose Print: print as the dialog says
+        std::function<void(const std::string&)> saved; // the pages were saved as this PDF
         std::function<void()> closed; // the preview is to go (its owner deletes it)
     };
     // op: the operation to lay the pages out with; null for one of its own. The page's print()
@@ -123,10 +123,19 @@ private:
 };
 
 // The print choices kept from the last print: put into settings and setup (either may be null),
-// and kept from them. Only the printer's name, the paper size and the orientation are stored.
-void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup);
-void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup);
+// and kept from them: the printer, paper, orientation, scale, two-sided printing, the collate
+// box and the folder printed or saved to. With settings, GTK's file printer proposes a file
+// named after title (the report's) in that folder, one that is not there yet.
+void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup, const char* title);
+// savedFile: the file the preview saved, whose folder is kept instead of the file printer's.
+void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup,
+                      const std::string& savedFile = {});
 // Where they are kept; empty when the program keeps no data.
 std::string PrintChoicesFile();
+// The folder to propose a report's file in: the last one printed or saved to, else the user's
+// documents or home folder.
+std::string ReportFolder();
+// The name to propose there for a report titled title.
+std::string ProposedReportFile(const std::string& folder, const char* title);
 
 } // namespace telvane::browser
