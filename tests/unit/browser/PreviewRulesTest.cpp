@@ -267,7 +267,9 @@ TEST_F(PrivateFile, APlacedFileFollowsAndReplacesNothingItDidNotMake) {
 TEST_F(PrivateFile, AFolderThatTakesNoFileSaysWhy) {
     // Root writes into any folder of its own, but not into sysfs.
     std::string locked = geteuid() == 0 ? "/sys" : dir_ + "/locked";
-    if (geteuid() != 0) ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    if (geteuid() != 0) {
+        ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    }
     std::string error;
     EXPECT_FALSE(FolderTakesFiles(locked, error));
     EXPECT_FALSE(error.empty());
