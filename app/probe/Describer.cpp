@@ -23,9 +23,11 @@
 #include "platform/ui/StatusBar.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace telvane::probe {
 
@@ -134,6 +136,79 @@ void StatusBar(JsonWriter& w, const TStatusBar& s) {
     w.Field("fontHeight", s.Font().Height).Field("fontName", s.Font().Name);
 }
 
+// GTK's print dialog as the user sees it: its boxes, read from its own widgets, and the settings
+// and page setup it would print with.
+void PrintDialog(JsonWriter& w, GtkPrintUnixDialog* d) {
+    auto child = [d](const char* name) {
+        return GTK_WIDGET(
+            gtk_widget_get_template_child(GTK_WIDGET(d), GTK_TYPE_PRINT_UNIX_DIALOG, name));
+    };
+    w.BeginObject();
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(d);
+    w.Field("printer", printer ? gtk_printer_get_name(printer) : nullptr);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    w.Field("printSensitive", ok && gtk_widget_is_sensitive(ok));
+    w.Field("tab", gtk_notebook_get_current_page(GTK_NOTEBOOK(child("notebook"))));
+    // The orientation box lists GTK's orientations in their order.
+    w.Field("orientationShown",
+            gtk_combo_box_get_active(GTK_COMBO_BOX(child("orientation_combo"))));
+    std::string paper;
+    GtkComboBox* papers = GTK_COMBO_BOX(child("paper_size_combo"));
+    GtkTreeIter iter;
+    if (gtk_combo_box_get_active_iter(papers, &iter)) {
+        GtkTreeModel* model = gtk_combo_box_get_model(papers);
+        if (g_type_is_a(gtk_tree_model_get_column_type(model, 0), G_TYPE_OBJECT)) {
+            GObject* s = nullptr;
+            gtk_tree_model_get(model, &iter, 0, &s, -1);
+            if (GTK_IS_PAGE_SETUP(s))
+                paper = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(GTK_PAGE_SETUP(s)));
+            if (s) g_object_unref(s);
+        }
+    }
+    w.Field("paperShown", paper);
+    w.Field("copiesShown", gtk_entry_get_text(GTK_ENTRY(child("copies_spin"))));
+    w.Field("collateShown",
+            gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(child("collate_check"))) != FALSE);
+    w.Field("rangeShown",
+            gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(child("page_range_radio"))) != FALSE);
+    w.Field("rangeText", gtk_entry_get_text(GTK_ENTRY(child("page_range_entry"))));
+    w.Field("scaleShown", gtk_entry_get_text(GTK_ENTRY(child("scale_spin"))));
+    w.Key("collateBox").BeginObject();
+    Place(w, child("collate_check"));
+    w.End();
+    // GTK's file printer names its file with a button that opens a file chooser.
+    std::vector<GtkWidget*> todo{child("extension_point")}, buttons;
+    while (!todo.empty()) {
+        GtkWidget* c = todo.back();
+        todo.pop_back();
+        if (GTK_IS_BUTTON(c) && !GTK_IS_TOGGLE_BUTTON(c) && gtk_widget_get_mapped(c))
+            buttons.push_back(c);
+        else if (GTK_IS_CONTAINER(c)) {
+            GList* kids = gtk_container_get_children(GTK_CONTAINER(c));
+            for (GList* l = kids; l; l = l->next)
+                todo.push_back(GTK_WIDGET(l->data));
+            g_list_free(kids);
+        }
+    }
+    w.Key("fileButton");
+    if (buttons.size() == 1) {
+        w.BeginObject();
+        Place(w, buttons[0]);
+        w.End();
+    } else {
+        w.Null();
+    }
+    GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(d);
+    w.Field("orientation", int(gtk_page_setup_get_orientation(setup)));
+    w.Field("paper", gtk_paper_size_get_name(gtk_page_setup_get_paper_size(setup)));
+    GtkPrintSettings* s = gtk_print_unix_dialog_get_settings(d);
+    w.Field("outputUri", gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI));
+    w.Field("copies", gtk_print_settings_get_n_copies(s));
+    w.Field("collate", gtk_print_settings_get_collate(s) != FALSE);
+    g_object_unref(s);
+    w.End();
+}
+
 void PageDialogList(JsonWriter& w) {
     w.BeginArray();
     for (const PageDialogs::Open& d : PageDialogs::OpenDialogs()) {
@@ -156,6 +231,10 @@ void PageDialogList(JsonWriter& w) {
             Place(w, apply);
             w.Field("sensitive", gtk_widget_is_sensitive(apply) != FALSE);
             w.End();
+        }
+        if (GTK_IS_PRINT_UNIX_DIALOG(win)) {
+            w.Key("print");
+            PrintDialog(w, GTK_PRINT_UNIX_DIALOG(win));
         }
         w.Key("stop");
         if (d.stop) {

@@ -497,7 +497,17 @@ protected:
             }
         }
         KeepPrintChoices(settings, setup);
-        if (out) out->Redirect(settings);
+        if (out) {
+            out->Redirect(settings);
+            // For GTK's file printer the engine makes the copies itself, and the engine
+            // (WebKitGTK 2.50, WebPrintOperationGtk) has collation backwards: asked to collate it
+            // repeats each page (1 1 2 2 ...), and the other way it repeats the whole set. The
+            // box is handed over the other way round, so that the pages come out as it says. A
+            // CUPS printer is given the copies to make itself (GTK tells it to collate or not),
+            // and its box goes over as it is.
+            if (gtk_print_settings_get_n_copies(settings) > 1)
+                gtk_print_settings_set_collate(settings, !gtk_print_settings_get_collate(settings));
+        }
         webkit_print_operation_set_print_settings(op_, settings);
         g_object_unref(settings);
         webkit_print_operation_set_page_setup(op_, setup);
