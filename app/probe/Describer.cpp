@@ -250,6 +250,30 @@ void PageDialogList(JsonWriter& w) {
     w.End();
 }
 
+// The program's message boxes on the screen, with what they say and whom they stand over.
+void MessageBoxes(JsonWriter& w) {
+    w.BeginArray();
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            continue;
+        auto* win = GTK_WINDOW(l->data);
+        gchar *primary = nullptr, *secondary = nullptr;
+        g_object_get(win, "text", &primary, "secondary-text", &secondary, nullptr);
+        GtkWindow* parent = gtk_window_get_transient_for(win);
+        w.BeginObject();
+        w.Field("title", gtk_window_get_title(win));
+        w.Field("text", primary).Field("secondaryText", secondary);
+        w.Field("transientFor", parent ? gtk_window_get_title(parent) : nullptr);
+        w.Field("active", gtk_window_is_active(win) != FALSE);
+        w.End();
+        g_free(primary);
+        g_free(secondary);
+    }
+    g_list_free(tops);
+    w.End();
+}
+
 void PrintPreviews(JsonWriter& w) {
     w.BeginArray();
     for (const PrintPreview* p : PrintPreview::Open())
@@ -337,6 +361,8 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Key("printPreviews");
     PrintPreviews(w);
     w.Field("printChoicesFile", browser::PrintChoicesFile());
+    w.Key("messageBoxes");
+    MessageBoxes(w);
     w.Field("dialogsStopped", host.Dialogs().Stopped());
     w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view)) != FALSE);
     w.Field("zoom", std::lround(webkit_web_view_get_zoom_level(view) * 100));

@@ -284,8 +284,10 @@ class PrintPreview(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(st.st_mode), 0o600)
         with open(self.choices) as f:
             kept = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        # The folder saved to, too: the next print or save proposes it.
         self.assertEqual(set(kept), {"printer", "paper", "paper-width-mm", "paper-height-mm",
-                                     "orientation"})
+                                     "orientation", "output-folder"})
+        self.assertEqual(kept["output-folder"], self.session.tmp)
         self.assertEqual(kept["printer"], text("Print to File", "gtk30"))
         self.assertEqual(kept["orientation"], "landscape")
         paper = kept["paper"]
@@ -352,12 +354,14 @@ class PrintPreview(unittest.TestCase):
 
     def test_7_print_from_the_preview_prints_with_the_dialogs_settings(self):
         self.write_choices("landscape")
+        # Named after the report (its title, "printed" once test_6 ran), in the home folder
+        # while none was printed or saved to.
+        out = os.path.join(self.session.home, pane(self.app)["title"] + ".pdf")
+        self.assertFalse(os.path.exists(out))
         self.print_dialog()
         p = self.preview()
         self.assertEqual(p["state"], "shown")
         self.session.key("alt+p")
-        # The file printer's own name for its file, in the user's language.
-        out = os.path.join(self.session.tmp, text("output", "gtk30") + ".pdf")
         self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"]
                           and not pane(self.app, st)["pageDialogs"], 10, "both to close")
         wait_until(lambda: os.path.exists(out) and read_pdf(out)[0] == p["pages"], 20,

@@ -10,6 +10,7 @@ import os
 import re
 import sys
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from harness import Session, Timeout, wait_until  # noqa: E402
@@ -69,7 +70,7 @@ class PrintSettings(unittest.TestCase):
 
     def tearDown(self):
         p = pane(self.app) if self.app.running() else None
-        if p is None or p["pageDialogs"]:
+        if p is None or p["pageDialogs"] or p["messageBoxes"]:
             self.app.kill()
             type(self).app = self.start()
 
@@ -216,16 +217,113 @@ class PrintSettings(unittest.TestCase):
                 self.choose_range("")
                 self.print_to(f"{name.replace(' ', '-')}-reset.pdf")
 
-    @contextlib.contextmanager
-    def closing(self):
-        # A case that failed with the dialog open leaves it closed to the next one.
-        try:
-            yield
-        finally:
-            if self.app.running() and pane(self.app)["pageDialogs"]:
+    def proposed(self):
+        uri = self.dialog()["print"]["outputUri"]
+        self.assertTrue(uri.startswith("file://"), uri)
+        return urllib.parse.unquote(uri[len("file://"):])
+
+    def test_2_the_file_is_named_after_the_report_in_the_last_folder(self):
+        if os.path.exists(self.choices):
+            os.remove(self.choices)
+        home = self.session.home
+        earlier = os.path.join(home, SAFE_NAME)
+        with open(earlier, "w") as f:
+            f.write("an earlier report")
+        with self.closing():
+            # The only printer is chosen at once (open_dialog presses no key for it).
+            self.open_dialog()
+            stem = SAFE_NAME[:-len(".pdf")]
+            self.assertEqual(self.proposed(), os.path.join(home, stem + " (2).pdf"))
+            self.session.key("alt+p")
+            wait_until(lambda: os.path.exists(os.path.join(home, stem + " (2).pdf")), 20,
+                       message="the file under the proposed name")
+        with open(earlier) as f:
+            self.assertEqual(f.read(), "an earlier report")
+        # Printed into another folder: the next print proposes that one, in this run and the
+        # next.
+        with self.closing():
+            self.open_dialog()
+            self.print_to("elsewhere.pdf")
+        for run in ("this run", "the next run"):
+            with self.subTest(run), self.closing():
+                self.open_dialog()
+                self.assertEqual(self.proposed(), os.path.join(self.out, SAFE_NAME))
                 self.session.key("Escape")
                 self.app.wait_for(lambda st: not pane(self.app, st)["pageDialogs"], 10,
                                   "the dialog to close")
+                if run == "this run":
+                    self.app.kill()
+                    type(self).app = self.start()
+
+    def message(self, primary):
+        return wait_until(lambda: [m for m in pane(self.app)["messageBoxes"]
+                                   if m["text"] == primary], 20,
+                          message=f"the message {primary!r}")[0]
+
+    def test_3_a_folder_that_takes_no_file_is_said_and_the_dialog_stays(self):
+        # Root writes into any folder of its own, but not into sysfs.
+        locked = "/sys" if os.geteuid() == 0 else os.path.join(self.session.tmp, "locked")
+        if locked != "/sys":
+            os.makedirs(locked, mode=0o500, exist_ok=True)
+        with self.closing():
+            self.open_dialog()
+            self.name_file(os.path.join(locked, "report.pdf"))
+            self.session.key("alt+p")
+            m = self.message(text("The report could not be printed to a file."))
+            self.assertEqual(m["transientFor"], text("Print", "gtk30"))
+            self.assertIn(locked, m["secondaryText"])
+            self.assertIn(os.strerror(13) if locked == "/sys" else "", m["secondaryText"])
+            self.assertFalse(os.path.exists(os.path.join(locked, "report.pdf")))
+            self.session.key("Return")
+            self.app.wait_for(lambda st: not pane(self.app, st)["messageBoxes"], 10,
+                              "the message to close")
+            # The dialog is still there for another folder.
+            wait_until(lambda: (d := self.dialog()) and d["active"], 10,
+                       message="the print dialog again")
+            result = self.print_to("after-refusal.pdf")
+            self.assertEqual(result[0], SHEETS)
+
+    def test_4_a_link_planted_at_the_name_is_left_alone(self):
+        victim = os.path.join(self.session.tmp, "bashrc")
+        with open(victim, "w") as f:
+            f.write("the clerk's own file")
+        planted = os.path.join(self.out, "planted.pdf")
+        with self.closing():
+            self.open_dialog()
+            self.name_file(planted)
+            before = sorted(os.listdir(self.out))
+            # Another user of the shared folder, between the choice and the print.
+            os.symlink(victim, planted)
+            self.session.key("alt+p")
+            question = text("A file named “%s” already exists.  Do you want to replace it?",
+                            "gtk30") % "planted.pdf"
+            replace = wait_until(lambda: [m for m in pane(self.app)["messageBoxes"]
+                                          if m["text"] == question]
+                                 or not pane(self.app)["pageDialogs"], 20,
+                                 message="the print to start")
+            if replace is not True:
+                self.session.key("Return")  # GTK's own question: replace
+            m = self.message(text("The report could not be printed to a file."))
+            self.assertIn(os.strerror(17), m["secondaryText"])
+            self.session.key("Return")
+            self.app.wait_for(lambda st: not pane(self.app, st)["messageBoxes"], 10,
+                              "the message to close")
+        with open(victim) as f:
+            self.assertEqual(f.read(), "the clerk's own file")
+        self.assertTrue(os.path.islink(planted))
+        self.assertEqual(sorted(os.listdir(self.out)), sorted(before + ["planted.pdf"]))
+
+    @contextlib.contextmanager
+    def closing(self):
+        # A case that failed with a dialog or a message open leaves a fresh program to the
+        # next one.
+        try:
+            yield
+        finally:
+            if not self.app.running() or pane(self.app)["pageDialogs"] \
+                    or pane(self.app)["messageBoxes"]:
+                self.app.kill()
+                type(self).app = self.start()
 
 
 if __name__ == "__main__":
