@@ -183,8 +183,10 @@ std::string UnusedFileName(const std::string& folder, const std::string& name,
     if (dot == 0 || dot == std::string::npos) dot = name.size();
     std::string stem = name.substr(0, dot), ext = name.substr(dot);
     for (int i = 2; i < 10000; ++i) {
-        std::string candidate =
-            ShortenedFileName(stem + " (" + std::to_string(i) + ")" + ext, nameMax);
+        std::string numbered = stem;
+        numbered += " (" + std::to_string(i) + ")";
+        numbered += ext;
+        std::string candidate = ShortenedFileName(numbered, nameMax);
         if (!taken(candidate)) return candidate;
     }
     return name;
@@ -268,14 +270,10 @@ bool PlaceNewFile(const std::string& path, const void* data, std::size_t size, b
         // Only a regular file is replaced: the rename takes the name's place, and never writes
         // into what a link there points at.
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            why = errno;
-        else if (!S_ISREG(st.st_mode))
-            why = EEXIST;
-        else if (rename(made.c_str(), path.c_str()) == 0)
-            return true;
-        else
-            why = errno;
+        bool regular = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && rename(made.c_str(), path.c_str()) == 0) return true;
+        // A link or anything else there stays, and is said to exist.
+        why = regular ? errno : EEXIST;
     } else if (why == EINVAL || why == ENOSYS) {
         // A file system without the exclusive rename: a hard link fails on an existing name too.
         if (link(made.c_str(), path.c_str()) == 0) {
