@@ -1,6 +1,7 @@
 #include "HostDialogs.h"
 
 #include "PageDialogs.h"
+#include "PdfText.h"
 #include "PreviewRules.h"
 #include "PrintPreview.h"
 
@@ -389,9 +390,13 @@ private:
         gsize size = 0;
         GError* e = nullptr;
         if (error.empty()) {
-            if (g_file_get_contents(file_.c_str(), &data, &size, &e))
-                PlaceNewFile(target_, data, size, mayReplace_, error);
-            else
+            if (g_file_get_contents(file_.c_str(), &data, &size, &e)) {
+                std::string bytes(data, size);
+                // The characters the page has in the text layer, not the radicals they share
+                // glyphs with (PdfText.h).
+                if (g_str_has_suffix(file_.c_str(), ".pdf")) bytes = PdfWithIdeographs(bytes);
+                PlaceNewFile(target_, bytes.data(), bytes.size(), mayReplace_, error);
+            } else
                 error = e ? e->message : "?";
         }
         g_clear_error(&e);

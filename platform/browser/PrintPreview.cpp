@@ -2,6 +2,7 @@
 
 #include "BrowserSession.h"
 #include "PdfLibrary.h"
+#include "PdfText.h"
 
 #include "platform/ui/TextDomain.h"
 
@@ -416,7 +417,10 @@ void PrintPreview::OnFinished(WebKitPrintOperation*) {
         GError* error = nullptr;
         pdfLib_ = PdfLibrary::Open(failure_);
         if (pdfLib_ && g_file_get_contents(file_.c_str(), &data, &size, &error)) {
-            pdf_ = g_bytes_new_take(data, size);
+            // Saved as PDF with the page's characters in its text layer (PdfText.h).
+            std::string fixed = PdfWithIdeographs(std::string(data, size));
+            g_free(data);
+            pdf_ = g_bytes_new(fixed.data(), fixed.size());
             doc_ = pdfLib_->documentNewFromBytes(pdf_, nullptr, &error);
             if (doc_) pages_ = pdfLib_->documentGetNPages(doc_);
         }

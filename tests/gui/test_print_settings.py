@@ -24,12 +24,15 @@ from gi.repository import Poppler  # noqa: E402
 SHEETS = 5
 TITLE = "项目月报 12/2026"  # a slash the file system cannot take
 SAFE_NAME = "项目月报 12-2026.pdf"
+# Characters the Chinese fonts draw with the glyphs of radicals (⻚ ⽔ ⽅ ⾦ ⽬ ⼊).
+WORDS = "水管 方 金 目 入 项目"
 PAGE = ("<!doctype html><html><head><meta charset='utf-8'>"
         f"<title>{TITLE}</title><style>"
         "div.sheet { page-break-after: always; font: 40px sans-serif; }"
         "div.sheet:last-child { page-break-after: auto; }"
         "</style></head><body>"
-        + "".join(f"<div class='sheet'>SHEET-{i}-END</div>" for i in range(1, SHEETS + 1))
+        + "".join(f"<div class='sheet'>SHEET-{i}-END<p>第 {i} 页 {WORDS}</p></div>"
+                  for i in range(1, SHEETS + 1))
         + "</body></html>")
 A4, A5 = (595, 842), (420, 595)  # points
 PORTRAIT, LANDSCAPE = 0, 1  # GTK's orientations, in the order its box lists them
@@ -37,6 +40,15 @@ PORTRAIT, LANDSCAPE = 0, 1  # GTK's orientations, in the order its box lists the
 
 def pane(app, st=None):
     return (st or app.probe()).component("Form_Main", "WebBrowser")
+
+
+def text_layer(path, page=0):
+    doc = Poppler.Document.new_from_file("file://" + path, None)
+    return doc.get_page(page).get_text()
+
+
+def radicals(s):
+    return [c for c in s if 0x2E80 <= ord(c) <= 0x2FDF]
 
 
 def read_pdf(path):
@@ -312,6 +324,35 @@ class PrintSettings(unittest.TestCase):
             self.assertEqual(f.read(), "the clerk's own file")
         self.assertTrue(os.path.islink(planted))
         self.assertEqual(sorted(os.listdir(self.out)), sorted(before + ["planted.pdf"]))
+
+    def test_5_the_pdfs_hold_the_pages_characters(self):
+        with self.closing():
+            self.open_dialog()
+            printed = os.path.join(self.out, "characters.pdf")
+            self.print_to("characters.pdf")
+        with self.closing():
+            self.open_dialog()
+            self.session.key("alt+v")
+            self.app.wait_for(lambda st: (p := pane(self.app, st)["printPreviews"])
+                              and p[0]["state"] == "shown", 30, "the preview")
+            saved = os.path.join(self.out, "saved.pdf")
+            self.session.key("alt+s")
+            wait_until(lambda: self.session.windows(text("Save as PDF")), 10,
+                       message="the file chooser")
+            self.session.key("ctrl+a")
+            self.session.xdotool("type", "--delay", "10", saved)
+            self.session.key("Return")
+            wait_until(lambda: os.path.exists(saved), 10, message="the saved PDF")
+            self.session.key("Escape")
+            self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"], 10,
+                              "the preview to close")
+            self.session.key("Escape")
+        for name, path in (("printed to a file", printed), ("saved from the preview", saved)):
+            with self.subTest(name):
+                for page in (0, SHEETS - 1):
+                    layer = text_layer(path, page)
+                    self.assertIn(f"第 {page + 1} 页 {WORDS}", layer)
+                    self.assertEqual(radicals(layer), [], layer)
 
     @contextlib.contextmanager
     def closing(self):
