@@ -6,6 +6,8 @@ the page order by the number on each page). The only printer chosen at once; the
 after the report in the folder of the last print, never over a file that is there; a folder
 that takes no file said over the dialog, which stays; a link planted at the name left alone."""
 import contextlib
+import errno
+import locale
 import os
 import re
 import sys
@@ -29,9 +31,12 @@ WORDS = "水管 方 金 目 入 项目"
 PAGE = ("<!doctype html><html><head><meta charset='utf-8'>"
         f"<title>{TITLE}</title><style>"
         "div.sheet { page-break-after: always; font: 40px sans-serif; }"
+        # The numbers in a Latin font: the Chinese font draws its digits at that size with
+        # glyphs the engine finds no character for (see the README).
+        "b { font-family: 'DejaVu Sans'; font-weight: normal; }"
         "div.sheet:last-child { page-break-after: auto; }"
         "</style></head><body>"
-        + "".join(f"<div class='sheet'>SHEET-{i}-END<p>第 {i} 页 {WORDS}</p></div>"
+        + "".join(f"<div class='sheet'><b>SHEET-{i}-END</b><p>第 {i} 页 {WORDS}</p></div>"
                   for i in range(1, SHEETS + 1))
         + "</body></html>")
 A4, A5 = (595, 842), (420, 595)  # points
@@ -56,7 +61,8 @@ def read_pdf(path):
     doc = Poppler.Document.new_from_file("file://" + path, None)
     order = []
     for i in range(doc.get_n_pages()):
-        found = re.findall(r"SHEET-(\d+)-END", doc.get_page(i).get_text())
+        # The hyphens as the language's fonts give them.
+        found = re.findall(r"SHEET\W*(\d+)\W*END", doc.get_page(i).get_text())
         order.append(int(found[0]) if found else None)
     size = tuple(round(v) for v in doc.get_page(0).get_size())
     return doc.get_n_pages(), size, order
@@ -65,6 +71,8 @@ def read_pdf(path):
 class PrintSettings(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # The system's words for an error, in the language the program says them.
+        locale.setlocale(locale.LC_MESSAGES, "")
         cls.session = cls.enterClassContext(Session(wm=True))
         cls.server = cls.enterClassContext(ReportServer({"/Vantrel": Response(PAGE)}))
         cls.app = cls.start()
@@ -284,7 +292,7 @@ class PrintSettings(unittest.TestCase):
             m = self.message(text("The report could not be printed to a file."))
             self.assertEqual(m["transientFor"], text("Print", "gtk30"))
             self.assertIn(locked, m["secondaryText"])
-            self.assertIn(os.strerror(13) if locked == "/sys" else "", m["secondaryText"])
+            self.assertIn(os.strerror(errno.EACCES), m["secondaryText"])
             self.assertFalse(os.path.exists(os.path.join(locked, "report.pdf")))
             self.session.key("Return")
             self.app.wait_for(lambda st: not pane(self.app, st)["messageBoxes"], 10,
@@ -316,7 +324,7 @@ class PrintSettings(unittest.TestCase):
             if replace is not True:
                 self.session.key("Return")  # GTK's own question: replace
             m = self.message(text("The report could not be printed to a file."))
-            self.assertIn(os.strerror(17), m["secondaryText"])
+            self.assertIn(os.strerror(errno.EEXIST), m["secondaryText"])
             self.session.key("Return")
             self.app.wait_for(lambda st: not pane(self.app, st)["messageBoxes"], 10,
                               "the message to close")
