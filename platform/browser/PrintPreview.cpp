@@ -258,6 +258,7 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     group_.reset(gtk_window_group_new());
     if (over) gtk_window_group_add_window(group_.get(), over);
     gtk_window_group_add_window(group_.get(), win);
+    // Most of the screen's work area: a page of a report is read here, not glanced at.
     int width = 760, height = 900;
     GdkDisplay* display = gtk_widget_get_display(w);
     GdkMonitor* monitor =
@@ -267,8 +268,8 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     if (monitor) {
         GdkRectangle area;
         gdk_monitor_get_workarea(monitor, &area);
-        width = std::min(width, area.width * 9 / 10);
-        height = std::min(height, area.height * 9 / 10);
+        width = area.width * 9 / 10;
+        height = area.height * 9 / 10;
     }
     gtk_window_set_default_size(win, width, height);
 
@@ -350,6 +351,8 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     gtk_container_add(GTK_CONTAINER(scroller_.get()), area_);
     gtk_stack_add_named(GTK_STACK(stack_.get()), scroller_, "pages");
     signals_.Connect<&PrintPreview::OnDraw>(area_, "draw", this);
+    gtk_widget_add_events(scroller_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    signals_.Connect<&PrintPreview::OnScroll>(scroller_, "scroll-event", this);
     signals_.Connect<&PrintPreview::OnViewAllocated>(scroller_, "size-allocate", this);
     signals_.Connect<&PrintPreview::OnScaleChanged>(w, "notify::scale-factor", this);
     signals_.Connect<&PrintPreview::OnKey>(w, "key-press-event", this);
@@ -566,6 +569,16 @@ gboolean PrintPreview::OnDraw(GtkWidget* w, cairo_t* cr) {
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
     cairo_stroke(cr);
+    // The keyboard's focus on the page, plainly: a ring in the theme's selection colour.
+    if (gtk_widget_has_visible_focus(w)) {
+        GdkRGBA ring{0.21, 0.52, 0.89, 1};
+        gtk_style_context_lookup_color(gtk_widget_get_style_context(w), "theme_selected_bg_color",
+                                       &ring);
+        gdk_cairo_set_source_rgba(cr, &ring);
+        cairo_set_line_width(cr, 3);
+        cairo_rectangle(cr, 1.5, 1.5, width - 3, height - 3);
+        cairo_stroke(cr);
+    }
     if (!firstShownAt_) firstShownAt_ = g_get_monotonic_time();
     if (!pageShownAt_) pageShownAt_ = g_get_monotonic_time();
     // The next page is ready before it is asked for.
@@ -694,6 +707,29 @@ gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
     default:
         return FALSE;
     }
+}
+
+gboolean PrintPreview::OnScroll(GtkWidget*, GdkEventScroll* e) {
+    if (pages_ <= 0 || (e->state & GDK_CONTROL_MASK)) return FALSE;
+    int step = 0;
+    if (e->direction == GDK_SCROLL_DOWN) step = 1;
+    if (e->direction == GDK_SCROLL_UP) step = -1;
+    if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0) step = e->delta_y > 0 ? 1 : -1;
+    if (!step) return FALSE;
+    // The wheel scrolls the page while there is more of it, then turns to the next one.
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_.get()));
+    double value = gtk_adjustment_get_value(v);
+    double top = gtk_adjustment_get_lower(v);
+    double bottom = gtk_adjustment_get_upper(v) - gtk_adjustment_get_page_size(v);
+    if (step > 0 && value < bottom - 0.5) return FALSE;
+    if (step < 0 && value > top + 0.5) return FALSE;
+    if (step > 0 && page_ + 1 < pages_) {
+        GoTo(page_ + 1);
+    } else if (step < 0 && page_ > 0) {
+        GoTo(page_ - 1);
+        gtk_adjustment_set_value(v, gtk_adjustment_get_upper(v));
+    }
+    return TRUE;
 }
 
 gboolean PrintPreview::OnDelete(GtkWidget*, GdkEvent*) {

@@ -75,6 +75,7 @@ private:
     gboolean OnDraw(GtkWidget*, cairo_t*);
     gboolean OnKey(GtkWidget*, GdkEventKey*);
     gboolean OnDelete(GtkWidget*, GdkEvent*);
+    gboolean OnScroll(GtkWidget*, GdkEventScroll*);
     void OnViewAllocated(GtkWidget*, GdkRectangle*);
     void OnScaleChanged(GObject*, GParamSpec*);
     void OnButton(GtkButton*);

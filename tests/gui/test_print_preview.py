@@ -223,6 +223,18 @@ class PrintPreview(unittest.TestCase):
             # Rendered as looked at, a few kept: never the whole report.
             self.assertLessEqual(p["cachedPages"], 4)
         self.assertLess(p["renders"], 3 * 10)
+        # The wheel over a page that fits the view turns pages.
+        centre = (p["x"] + p["width"] // 2, p["y"] + p["height"] // 2)
+        for button, page in ((5, 2), (5, 3), (4, 2)):
+            self.session.click(*centre, button=button)
+            wait_until(lambda: self.previewing()["page"] == page, 5,
+                       message=f"page {page} after the wheel")
+        # Most of the screen: the work area is the whole screen under this window manager.
+        screen = self.session.disp.screen()
+        self.assertGreaterEqual(p["width"], screen.width_in_pixels * 0.85)
+        self.assertGreaterEqual(p["height"], screen.height_in_pixels * 0.85)
+        self.session.key("Home")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 1 and q, 5, message="page 1")
         fit_page = p["pageShownWidth"]
         for key, zoom in (("alt+w", "fit-width"), ("alt+1", "actual"), ("alt+a", "fit-page")):
             self.session.key(key)
