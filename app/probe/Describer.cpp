@@ -306,10 +306,12 @@ void Describer::Preview(JsonWriter& w, const PrintPreview& p) {
             p.pageLabel_ ? gtk_label_get_text(GTK_LABEL(p.pageLabel_.get())) : nullptr);
     w.Field("pageName",
             p.area_ ? atk_object_get_name(gtk_widget_get_accessible(p.area_)) : nullptr);
-    w.Field("zoom", p.zoom_ == browser::PreviewZoom::FitWidth  ? "fit-width"
-                    : p.zoom_ == browser::PreviewZoom::FitPage ? "fit-page"
-                                                               : "actual");
+    w.Field("zoom", p.stepped_ > 0                              ? "stepped"
+                    : p.zoom_ == browser::PreviewZoom::FitWidth ? "fit-width"
+                    : p.zoom_ == browser::PreviewZoom::FitPage  ? "fit-page"
+                                                                : "actual");
     w.Field("scalePercent", std::lround(p.scale_ * 100));
+    w.Field("percentShown", p.percent_ ? gtk_label_get_text(GTK_LABEL(p.percent_.get())) : nullptr);
     double pw = 0, ph = 0;
     p.PageSize(p.page_, pw, ph);
     w.Field("pageWidthPt", std::lround(pw)).Field("pageHeightPt", std::lround(ph));

@@ -305,7 +305,15 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
         signals_.Connect<&PrintPreview::OnZoomToggled>(b, "toggled", this);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fitPage_.get()), TRUE);
+    // Never shown: active while Ctrl+plus or minus holds the scale, so that no button says
+    // another.
+    steppedButton_ =
+        telvane::ui::RefSink(gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(fitWidth_.get())));
     gtk_box_pack_end(GTK_BOX(bar), zoom, FALSE, FALSE, 0);
+    percent_ = gtk_label_new("");
+    gtk_label_set_width_chars(GTK_LABEL(percent_.get()), 6);
+    gtk_label_set_xalign(GTK_LABEL(percent_.get()), 1);
+    gtk_box_pack_end(GTK_BOX(bar), percent_, FALSE, FALSE, 0);
 
     // The actions in a row of their own below the pages, as in a dialog: the bar above stays
     // narrow enough for a small screen at double density.
@@ -505,11 +513,14 @@ void PrintPreview::Relayout() {
     if (!gtk_widget_get_mapped(scroller_) || a.width <= 1 || a.height <= 1) return;
     viewWidth_ = a.width;
     viewHeight_ = a.height;
-    double scale = PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
+    double scale = stepped_ > 0 ? stepped_ : PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
     if (std::abs(scale - scale_) > 1e-9) {
         scale_ = scale;
         DropRendered();
     }
+    // The scale against the page's real size.
+    long percent = std::lround(scale_ / PreviewScale(PreviewZoom::Actual, w, h, 0, 0, 0) * 100);
+    gtk_label_set_text(GTK_LABEL(percent_.get()), FormatText("%ld %%", percent).c_str());
     PixelSize size = PreviewPixels(w, h, scale_, 1);
     gtk_widget_set_size_request(area_, size.width, size.height);
     gtk_widget_queue_draw(area_);
@@ -616,8 +627,20 @@ void PrintPreview::OnScaleChanged(GObject*, GParamSpec*) {
     gtk_widget_queue_draw(area_);
 }
 
+void PrintPreview::StepZoom(int steps) {
+    if (pages_ <= 0) return;
+    const double actual = PreviewScale(PreviewZoom::Actual, 1, 1, 0, 0, 0);
+    double scale = scale_ * std::pow(1.25, steps);
+    stepped_ = std::clamp(scale, actual * 0.1, actual * 8);
+    syncing_ = true;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(steppedButton_.get()), TRUE);
+    syncing_ = false;
+    Relayout();
+}
+
 void PrintPreview::SetZoom(PreviewZoom zoom) {
     zoom_ = zoom;
+    stepped_ = 0;
     syncing_ = true;
     GtkWidget* b = zoom == PreviewZoom::FitWidth  ? fitWidth_.get()
                    : zoom == PreviewZoom::FitPage ? fitPage_.get()
@@ -630,6 +653,7 @@ void PrintPreview::SetZoom(PreviewZoom zoom) {
 void PrintPreview::OnZoomToggled(GtkToggleButton* b) {
     if (syncing_ || !gtk_toggle_button_get_active(b)) return;
     GtkWidget* w = GTK_WIDGET(b);
+    if (w == steppedButton_.get()) return;
     SetZoom(w == fitWidth_.get()  ? PreviewZoom::FitWidth
             : w == fitPage_.get() ? PreviewZoom::FitPage
                                   : PreviewZoom::Actual);
@@ -654,6 +678,25 @@ void PrintPreview::OnButton(GtkButton* button) {
 }
 
 gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
+    if ((e->state & GDK_CONTROL_MASK) && !(e->state & GDK_MOD1_MASK)) {
+        switch (e->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            StepZoom(1);
+            return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            StepZoom(-1);
+            return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+            SetZoom(PreviewZoom::Actual);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
     if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;
     if (e->keyval == GDK_KEY_Escape) {
         Later(Post::Close);

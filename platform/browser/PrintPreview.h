@@ -61,6 +61,8 @@ private:
     void ShowPages();
     void GoTo(int page);
     void SetZoom(PreviewZoom zoom);
+    // Ctrl+plus (steps > 0), Ctrl+minus (< 0) from the scale shown.
+    void StepZoom(int steps);
     void Relayout();
     // The page drawn at the current scale, from the cache or rendered now.
     cairo_surface_t* Rendered(int page);
@@ -92,6 +94,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> window_;
     telvane::ui::WeakPtr<GtkWidget> stack_, message_, spinner_, scroller_, area_, pageLabel_;
     telvane::ui::WeakPtr<GtkWidget> first_, previous_, next_, last_, fitWidth_, fitPage_, actual_;
+    telvane::ui::WeakPtr<GtkWidget> percent_;
     telvane::ui::WeakPtr<GtkWidget> save_, print_, close_;
     telvane::ui::WeakPtr<GtkWidget> chooser_, notice_;
     telvane::ui::WeakPtr<WebKitWebView> view_;
@@ -107,6 +110,8 @@ private:
     int pages_ = 0;
     int page_ = 0;
     PreviewZoom zoom_ = PreviewZoom::FitPage;
+    double stepped_ = 0; // the scale Ctrl+plus or minus chose; 0 while a zoom button holds
+    telvane::ui::GObjectPtr<GtkWidget> steppedButton_; // the zoom group's unshown fourth
     double scale_ = 1.0;
     int viewWidth_ = 0, viewHeight_ = 0;
     bool syncing_ = false;

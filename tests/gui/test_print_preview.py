@@ -248,6 +248,22 @@ class PrintPreview(unittest.TestCase):
                            message="the page as wide as the view")
         wait_until(lambda: self.previewing()["pageShownWidth"] == fit_page, 5,
                    message="the whole page again")
+        # Ctrl+plus and minus step from the scale shown, which is said beside the buttons;
+        # Ctrl+0 is the real size.
+        shown = int(self.previewing()["percentShown"].split()[0])
+        for key, percent in (("ctrl+plus", shown * 1.25), ("ctrl+minus", shown),
+                             ("ctrl+minus", shown / 1.25)):
+            self.session.key(key)
+            p = wait_until(lambda: (q := self.previewing())["zoom"] == "stepped"
+                           and abs(int(q["percentShown"].split()[0]) - percent) <= 1 and q, 5,
+                           message=f"{percent:.0f} % after {key}")
+        self.session.key("ctrl+0")
+        wait_until(lambda: (q := self.previewing())["zoom"] == "actual"
+                   and q["percentShown"] == "100 %" and q["pageShownWidth"] == 794, 5,
+                   message="the real size after Ctrl+0")
+        self.session.key("alt+a")
+        wait_until(lambda: self.previewing()["pageShownWidth"] == fit_page, 5,
+                   message="the whole page once more")
         # What is on the screen is the page: white paper with dark text on it.
         shot = self.session.disp.screen().root.get_image(
             p["x"] + p["width"] // 2 - 100, p["y"] + 150, 200, 200, X.ZPixmap, 0xFFFFFFFF).data
