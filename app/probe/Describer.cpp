@@ -302,8 +302,19 @@ void Describer::Preview(JsonWriter& w, const PrintPreview& p) {
     w.Field("message", p.message_ ? gtk_label_get_text(GTK_LABEL(p.message_.get())) : nullptr);
     w.Field("pages", p.pages_);
     w.Field("page", p.page_ + (p.pages_ ? 1 : 0));
-    w.Field("pageLabel",
-            p.pageLabel_ ? gtk_label_get_text(GTK_LABEL(p.pageLabel_.get())) : nullptr);
+    // What the bar says: the words, and the number in its box between them.
+    std::string bar;
+    if (p.pageBefore_ && p.pageNumber_ && p.pageLabel_ && p.pages_ > 0)
+        bar = std::string(gtk_label_get_text(GTK_LABEL(p.pageBefore_.get()))) +
+              gtk_entry_get_text(GTK_ENTRY(p.pageNumber_.get())) +
+              gtk_label_get_text(GTK_LABEL(p.pageLabel_.get()));
+    w.Field("pageLabel", bar);
+    if (p.pageNumber_) {
+        w.Key("pageNumberBox").BeginObject();
+        Place(w, p.pageNumber_);
+        w.Field("focus", gtk_widget_has_focus(p.pageNumber_) != FALSE);
+        w.End();
+    }
     w.Field("pageName",
             p.area_ ? atk_object_get_name(gtk_widget_get_accessible(p.area_)) : nullptr);
     w.Field("zoom", p.stepped_ > 0                              ? "stepped"

@@ -283,10 +283,20 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     previous_ = IconButton("go-previous-symbolic", _("Previous Page"));
     next_ = IconButton("go-next-symbolic", _("Next Page"));
     last_ = IconButton("go-last-symbolic", _("Last Page"));
+    // "Page [3] of 50": the number a box to type another into, the words around it as the
+    // language puts them.
+    pageBefore_ = gtk_label_new("");
+    pageNumber_ = gtk_spin_button_new_with_range(1, 1, 1);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(pageNumber_.get()), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(pageNumber_.get()), 4);
+    gtk_entry_set_alignment(GTK_ENTRY(pageNumber_.get()), 1);
+    atk_object_set_name(gtk_widget_get_accessible(pageNumber_), _("Page number"));
+    signals_.Connect<&PrintPreview::OnPageNumber>(pageNumber_, "value-changed", this);
     pageLabel_ = gtk_label_new("");
-    gtk_label_set_width_chars(GTK_LABEL(pageLabel_.get()), 12);
     gtk_box_pack_start(GTK_BOX(bar), first_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), previous_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), pageBefore_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), pageNumber_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), pageLabel_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), next_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), last_, FALSE, FALSE, 0);
@@ -462,6 +472,7 @@ void PrintPreview::ShowFailure(const std::string& detail) {
     gtk_widget_hide(spinner_);
     gtk_stack_set_visible_child_name(GTK_STACK(stack_.get()), "message");
     gtk_label_set_text(GTK_LABEL(pageLabel_.get()), "");
+    gtk_widget_hide(pageNumber_);
 }
 
 void PrintPreview::ShowPages() {
@@ -487,7 +498,17 @@ void PrintPreview::GoTo(int page) {
     if (page != page_) pageShownAt_ = 0;
     page_ = std::clamp(page, 0, pages_ - 1);
     std::string name = FormatText(_("Page %d of %d"), page_ + 1, pages_);
-    gtk_label_set_text(GTK_LABEL(pageLabel_.get()), name.c_str());
+    // The words before the page's number and after it, from the same text.
+    std::string format = _("Page %d of %d");
+    std::size_t at = format.find("%d");
+    std::string before = at == std::string::npos ? std::string() : format.substr(0, at);
+    std::string after = at == std::string::npos ? format : format.substr(at + 2);
+    gtk_label_set_text(GTK_LABEL(pageBefore_.get()), before.c_str());
+    gtk_label_set_text(GTK_LABEL(pageLabel_.get()), FormatText(after.c_str(), pages_).c_str());
+    syncing_ = true;
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(pageNumber_.get()), 1, pages_);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(pageNumber_.get()), page_ + 1);
+    syncing_ = false;
     atk_object_set_name(gtk_widget_get_accessible(area_), name.c_str());
     gtk_widget_set_sensitive(first_, page_ > 0);
     gtk_widget_set_sensitive(previous_, page_ > 0);
@@ -659,6 +680,11 @@ void PrintPreview::OnZoomToggled(GtkToggleButton* b) {
                                   : PreviewZoom::Actual);
 }
 
+void PrintPreview::OnPageNumber(GtkSpinButton* b) {
+    if (syncing_) return;
+    GoTo(gtk_spin_button_get_value_as_int(b) - 1);
+}
+
 void PrintPreview::OnButton(GtkButton* button) {
     GtkWidget* b = GTK_WIDGET(button);
     if (b == first_.get())
@@ -703,6 +729,15 @@ gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
         return TRUE;
     }
     if (pages_ <= 0) return FALSE;
+    // The page number's box takes its own keys; Return there goes to the number typed.
+    if (gtk_widget_has_focus(pageNumber_)) {
+        if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) {
+            gtk_spin_button_update(GTK_SPIN_BUTTON(pageNumber_.get()));
+            gtk_widget_grab_focus(area_);
+            return TRUE;
+        }
+        return FALSE;
+    }
     GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_.get()));
     double value = gtk_adjustment_get_value(v);
     double top = gtk_adjustment_get_lower(v);

@@ -82,6 +82,7 @@ private:
     void OnScaleChanged(GObject*, GParamSpec*);
     void OnButton(GtkButton*);
     void OnZoomToggled(GtkToggleButton*);
+    void OnPageNumber(GtkSpinButton*);
     void OnSaveResponse(GtkDialog*, gint);
     static gboolean OnPosted(gpointer self);
     static gboolean OnRelayoutDue(gpointer self);
@@ -95,6 +96,7 @@ private:
     telvane::ui::WeakPtr<GtkWidget> stack_, message_, spinner_, scroller_, area_, pageLabel_;
     telvane::ui::WeakPtr<GtkWidget> first_, previous_, next_, last_, fitWidth_, fitPage_, actual_;
     telvane::ui::WeakPtr<GtkWidget> percent_;
+    telvane::ui::WeakPtr<GtkWidget> pageBefore_, pageNumber_; // the box typed into, and its words
     telvane::ui::WeakPtr<GtkWidget> save_, print_, close_;
     telvane::ui::WeakPtr<GtkWidget> chooser_, notice_;
     telvane::ui::WeakPtr<WebKitWebView> view_;

@@ -223,6 +223,17 @@ class PrintPreview(unittest.TestCase):
             # Rendered as looked at, a few kept: never the whole report.
             self.assertLessEqual(p["cachedPages"], 4)
         self.assertLess(p["renders"], 3 * 10)
+        # A page's number typed into the bar's box.
+        box = p["pageNumberBox"]
+        self.session.click(box["x"] + box["width"] // 4, box["y"] + box["height"] // 2)
+        wait_until(lambda: self.previewing()["pageNumberBox"]["focus"], 5,
+                   message="the page number's box")
+        self.session.key("ctrl+a", "4", "Return")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 4
+                       and not q["pageNumberBox"]["focus"] and q, 5, message="page 4 typed")
+        self.assertEqual(p["pageLabel"], text("Page %d of %d") % (4, n))
+        self.session.key("Home")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 1 and q, 5, message="page 1")
         # The wheel over a page that fits the view turns pages.
         centre = (p["x"] + p["width"] // 2, p["y"] + p["height"] // 2)
         for button, page in ((5, 2), (5, 3), (4, 2)):
