@@ -369,14 +369,20 @@ public:
                                  out->failure_ = e && e->message && *e->message ? e->message : "?";
                          }),
                          this);
+        // An operation that goes without finishing takes its folder with it.
+        g_object_weak_ref(G_OBJECT(op), &PrintedFile::OnOperationGone, this);
         g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                                   g_signal_handlers_disconnect_by_data(op, p);
+                                  g_object_weak_unref(G_OBJECT(op), &PrintedFile::OnOperationGone,
+                                                      p);
                                   auto* out = static_cast<PrintedFile*>(p);
                                   Guarded([out] { out->Place(); });
                                   delete out;
                               }),
                               this, nullptr, GConnectFlags(0));
     }
+
+    static void OnOperationGone(gpointer self, GObject*) { delete static_cast<PrintedFile*>(self); }
 
     ~PrintedFile() {
         if (!file_.empty()) g_unlink(file_.c_str());

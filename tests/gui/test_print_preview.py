@@ -53,7 +53,7 @@ class PrintPreview(unittest.TestCase):
             "/Vantrel": Response(PAGE),
             "/command": lambda r: Response(cls.commands.pop() if cls.commands else "",
                                            content_type="text/plain")}))
-        # The file printer writes into the folder the program started in: this session's.
+        # The program starts in this session's folder, never the build's.
         cls.addClassCleanup(os.chdir, os.getcwd())
         os.chdir(cls.session.tmp)
         cls.app = cls.start()
