@@ -24,6 +24,7 @@
 #include "platform/ui/StatusBar.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <cmath>
 #include <cstdio>
@@ -150,6 +151,79 @@ void LabelTexts(GtkWidget* w, std::vector<std::string>& out) {
             &out);
 }
 
+// GTK's print dialog as the user sees it: its boxes, read from its own widgets, and the settings
+// and page setup it would print with.
+void PrintDialog(JsonWriter& w, GtkPrintUnixDialog* d) {
+    auto child = [d](const char* name) {
+        return GTK_WIDGET(
+            gtk_widget_get_template_child(GTK_WIDGET(d), GTK_TYPE_PRINT_UNIX_DIALOG, name));
+    };
+    w.BeginObject();
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(d);
+    w.Field("printer", printer ? gtk_printer_get_name(printer) : nullptr);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    w.Field("printSensitive", ok && gtk_widget_is_sensitive(ok));
+    w.Field("tab", gtk_notebook_get_current_page(GTK_NOTEBOOK(child("notebook"))));
+    // The orientation box lists GTK's orientations in their order.
+    w.Field("orientationShown",
+            gtk_combo_box_get_active(GTK_COMBO_BOX(child("orientation_combo"))));
+    std::string paper;
+    GtkComboBox* papers = GTK_COMBO_BOX(child("paper_size_combo"));
+    GtkTreeIter iter;
+    if (gtk_combo_box_get_active_iter(papers, &iter)) {
+        GtkTreeModel* model = gtk_combo_box_get_model(papers);
+        if (g_type_is_a(gtk_tree_model_get_column_type(model, 0), G_TYPE_OBJECT)) {
+            GObject* s = nullptr;
+            gtk_tree_model_get(model, &iter, 0, &s, -1);
+            if (GTK_IS_PAGE_SETUP(s))
+                paper = gtk_paper_size_get_name(gtk_page_setup_get_paper_size(GTK_PAGE_SETUP(s)));
+            if (s) g_object_unref(s);
+        }
+    }
+    w.Field("paperShown", paper);
+    w.Field("copiesShown", gtk_entry_get_text(GTK_ENTRY(child("copies_spin"))));
+    w.Field("collateShown",
+            gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(child("collate_check"))) != FALSE);
+    w.Field("rangeShown",
+            gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(child("page_range_radio"))) != FALSE);
+    w.Field("rangeText", gtk_entry_get_text(GTK_ENTRY(child("page_range_entry"))));
+    w.Field("scaleShown", gtk_entry_get_text(GTK_ENTRY(child("scale_spin"))));
+    w.Key("collateBox").BeginObject();
+    Place(w, child("collate_check"));
+    w.End();
+    // GTK's file printer names its file with a button that opens a file chooser.
+    std::vector<GtkWidget*> todo{child("extension_point")}, buttons;
+    while (!todo.empty()) {
+        GtkWidget* c = todo.back();
+        todo.pop_back();
+        if (GTK_IS_BUTTON(c) && !GTK_IS_TOGGLE_BUTTON(c) && gtk_widget_get_mapped(c))
+            buttons.push_back(c);
+        else if (GTK_IS_CONTAINER(c)) {
+            GList* kids = gtk_container_get_children(GTK_CONTAINER(c));
+            for (GList* l = kids; l; l = l->next)
+                todo.push_back(GTK_WIDGET(l->data));
+            g_list_free(kids);
+        }
+    }
+    w.Key("fileButton");
+    if (buttons.size() == 1) {
+        w.BeginObject();
+        Place(w, buttons[0]);
+        w.End();
+    } else {
+        w.Null();
+    }
+    GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(d);
+    w.Field("orientation", int(gtk_page_setup_get_orientation(setup)));
+    w.Field("paper", gtk_paper_size_get_name(gtk_page_setup_get_paper_size(setup)));
+    GtkPrintSettings* s = gtk_print_unix_dialog_get_settings(d);
+    w.Field("outputUri", gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI));
+    w.Field("copies", gtk_print_settings_get_n_copies(s));
+    w.Field("collate", gtk_print_settings_get_collate(s) != FALSE);
+    g_object_unref(s);
+    w.End();
+}
+
 void PageDialogList(JsonWriter& w) {
     w.BeginArray();
     for (const PageDialogs::Open& d : PageDialogs::OpenDialogs()) {
@@ -178,6 +252,10 @@ void PageDialogList(JsonWriter& w) {
             Place(w, apply);
             w.Field("sensitive", gtk_widget_is_sensitive(apply) != FALSE);
             w.End();
+        }
+        if (GTK_IS_PRINT_UNIX_DIALOG(win)) {
+            w.Key("print");
+            PrintDialog(w, GTK_PRINT_UNIX_DIALOG(win));
         }
         w.Key("stop");
         if (d.stop) {
@@ -233,6 +311,30 @@ void DownloadWindows(JsonWriter& w) {
     w.End();
 }
 
+// The program's message boxes on the screen, with what they say and whom they stand over.
+void MessageBoxes(JsonWriter& w) {
+    w.BeginArray();
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            continue;
+        auto* win = GTK_WINDOW(l->data);
+        gchar *primary = nullptr, *secondary = nullptr;
+        g_object_get(win, "text", &primary, "secondary-text", &secondary, nullptr);
+        GtkWindow* parent = gtk_window_get_transient_for(win);
+        w.BeginObject();
+        w.Field("title", gtk_window_get_title(win));
+        w.Field("text", primary).Field("secondaryText", secondary);
+        w.Field("transientFor", parent ? gtk_window_get_title(parent) : nullptr);
+        w.Field("active", gtk_window_is_active(win) != FALSE);
+        w.End();
+        g_free(primary);
+        g_free(secondary);
+    }
+    g_list_free(tops);
+    w.End();
+}
+
 void PrintPreviews(JsonWriter& w) {
     w.BeginArray();
     for (const PrintPreview* p : PrintPreview::Open())
@@ -261,14 +363,27 @@ void Describer::Preview(JsonWriter& w, const PrintPreview& p) {
     w.Field("message", p.message_ ? gtk_label_get_text(GTK_LABEL(p.message_.get())) : nullptr);
     w.Field("pages", p.pages_);
     w.Field("page", p.page_ + (p.pages_ ? 1 : 0));
-    w.Field("pageLabel",
-            p.pageLabel_ ? gtk_label_get_text(GTK_LABEL(p.pageLabel_.get())) : nullptr);
+    // What the bar says: the words, and the number in its box between them.
+    std::string bar;
+    if (p.pageBefore_ && p.pageNumber_ && p.pageLabel_ && p.pages_ > 0)
+        bar = std::string(gtk_label_get_text(GTK_LABEL(p.pageBefore_.get()))) +
+              gtk_entry_get_text(GTK_ENTRY(p.pageNumber_.get())) +
+              gtk_label_get_text(GTK_LABEL(p.pageLabel_.get()));
+    w.Field("pageLabel", bar);
+    if (p.pageNumber_) {
+        w.Key("pageNumberBox").BeginObject();
+        Place(w, p.pageNumber_);
+        w.Field("focus", gtk_widget_has_focus(p.pageNumber_) != FALSE);
+        w.End();
+    }
     w.Field("pageName",
             p.area_ ? atk_object_get_name(gtk_widget_get_accessible(p.area_)) : nullptr);
-    w.Field("zoom", p.zoom_ == browser::PreviewZoom::FitWidth  ? "fit-width"
-                    : p.zoom_ == browser::PreviewZoom::FitPage ? "fit-page"
-                                                               : "actual");
+    w.Field("zoom", p.stepped_ > 0                              ? "stepped"
+                    : p.zoom_ == browser::PreviewZoom::FitWidth ? "fit-width"
+                    : p.zoom_ == browser::PreviewZoom::FitPage  ? "fit-page"
+                                                                : "actual");
     w.Field("scalePercent", std::lround(p.scale_ * 100));
+    w.Field("percentShown", p.percent_ ? gtk_label_get_text(GTK_LABEL(p.percent_.get())) : nullptr);
     double pw = 0, ph = 0;
     p.PageSize(p.page_, pw, ph);
     w.Field("pageWidthPt", std::lround(pw)).Field("pageHeightPt", std::lround(ph));
@@ -322,6 +437,8 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Key("printPreviews");
     PrintPreviews(w);
     w.Field("printChoicesFile", browser::PrintChoicesFile());
+    w.Key("messageBoxes");
+    MessageBoxes(w);
     w.Field("dialogsStopped", host.Dialogs().Stopped());
     w.Field("pageSensitive", gtk_widget_get_sensitive(GTK_WIDGET(view)) != FALSE);
     w.Field("zoom", std::lround(webkit_web_view_get_zoom_level(view) * 100));

@@ -2,16 +2,21 @@
 
 #include "ForeignText.h"
 #include "PageDialogs.h"
+#include "PdfText.h"
+#include "PreviewRules.h"
 #include "PrintPreview.h"
 
 #include "platform/ui/TextDomain.h"
 
 #include <glib/gi18n-lib.h>
+#include <glib/gstdio.h>
 #include <gtk/gtkunixprint.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -391,6 +396,123 @@ private:
     bool searched_ = false;
 };
 
+// Why a file could not be printed, in a box over parent.
+GtkWidget* PrintFailureBox(GtkWindow* parent, const std::string& target, const std::string& error) {
+    gchar* folder = g_path_get_dirname(target.c_str());
+    gchar* shown = g_filename_display_name(folder);
+    GtkWidget* m = MessageBox(parent, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                              _("The report could not be printed to a file."));
+    std::string detail = FormatText(_("The folder “%s” does not take the file: %s\n\nChoose "
+                                      "another folder or name and print again."),
+                                    shown, error.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", detail.c_str());
+    gtk_window_set_modal(GTK_WINDOW(m), TRUE);
+    g_signal_connect(m, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_free(shown);
+    g_free(folder);
+    return m;
+}
+
+// A print to GTK's file printer. The engine, and GTK's printer for it, write the file through
+// whatever the name is (a link another user planted in a shared folder among them) and over
+// what is there: so they write into a private folder (0700) instead, and the file is then put
+// in its place as a new file of the program's own, which follows and replaces nothing it did not
+// make. A file that was there when the dialog was answered is replaced (the dialog asked);
+// only a regular file, never a link.
+class PrintedFile {
+public:
+    static PrintedFile* Start(const std::string& target, GtkPrintSettings*, std::string& error) {
+        gchar* folder = g_path_get_dirname(target.c_str());
+        bool takes = FolderTakesFiles(folder, error);
+        g_free(folder);
+        if (!takes) return nullptr;
+        GError* e = nullptr;
+        gchar* dir = g_dir_make_tmp("telvane-print-XXXXXX", &e);
+        if (!dir) {
+            error = e ? e->message : "";
+            g_clear_error(&e);
+            return nullptr;
+        }
+        auto* out = new PrintedFile;
+        out->target_ = target;
+        out->dir_ = dir;
+        g_free(dir);
+        GStatBuf st;
+        out->mayReplace_ = g_lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return out;
+    }
+
+    void Redirect(GtkPrintSettings* settings) {
+        const char* format =
+            gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+        file_ = dir_ + "/pages." + (format && *format ? format : "pdf");
+        gchar* uri = g_filename_to_uri(file_.c_str(), nullptr, nullptr);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+    }
+
+    // Deletes itself once the engine is done with op.
+    void Watch(WebKitPrintOperation* op, WebKitWebView* view) {
+        view_ = view;
+        g_signal_connect(op, "failed",
+                         G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer p) {
+                             auto* out = static_cast<PrintedFile*>(p);
+                             if (out->failure_.empty())
+                                 out->failure_ = e && e->message && *e->message ? e->message : "?";
+                         }),
+                         this);
+        // An operation that goes without finishing takes its folder with it.
+        g_object_weak_ref(G_OBJECT(op), &PrintedFile::OnOperationGone, this);
+        g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
+                                  g_signal_handlers_disconnect_by_data(op, p);
+                                  g_object_weak_unref(G_OBJECT(op), &PrintedFile::OnOperationGone,
+                                                      p);
+                                  auto* out = static_cast<PrintedFile*>(p);
+                                  Guarded([out] { out->Place(); });
+                                  delete out;
+                              }),
+                              this, nullptr, GConnectFlags(0));
+    }
+
+    static void OnOperationGone(gpointer self, GObject*) { delete static_cast<PrintedFile*>(self); }
+
+    ~PrintedFile() {
+        if (!file_.empty()) g_unlink(file_.c_str());
+        g_rmdir(dir_.c_str());
+    }
+
+private:
+    void Place() {
+        std::string error = failure_;
+        gchar* data = nullptr;
+        gsize size = 0;
+        GError* e = nullptr;
+        if (error.empty()) {
+            if (g_file_get_contents(file_.c_str(), &data, &size, &e)) {
+                std::string bytes(data, size);
+                // The characters the page has in the text layer, not the radicals they share
+                // glyphs with (PdfText.h).
+                if (g_str_has_suffix(file_.c_str(), ".pdf")) bytes = PdfWithIdeographs(bytes);
+                PlaceNewFile(target_, bytes.data(), bytes.size(), mayReplace_, error);
+            } else
+                error = e ? e->message : "?";
+        }
+        g_clear_error(&e);
+        g_free(data);
+        if (error.empty()) return;
+        std::fprintf(stderr, "telvane: the report was not printed to %s: %s\n", target_.c_str(),
+                     error.c_str());
+        GtkWidget* top = view_ ? gtk_widget_get_toplevel(GTK_WIDGET(view_.get())) : nullptr;
+        GtkWidget* m =
+            PrintFailureBox(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, target_, error);
+        gtk_widget_show(m);
+    }
+
+    std::string target_, dir_, file_, failure_;
+    bool mayReplace_ = false;
+    telvane::ui::WeakPtr<WebKitWebView> view_;
+};
+
 // The print dialog over the engine's print operation, with the preview (GTK's own Preview
 // button). The page's print() waits in the page until it is answered; the user's own printing
 // (Ctrl+P) does not. The choices of the last print come back in it.
@@ -413,15 +535,23 @@ public:
         settings = settings ? gtk_print_settings_copy(settings) : gtk_print_settings_new();
         GtkPageSetup* setup = webkit_print_operation_get_page_setup(op);
         setup = setup ? gtk_page_setup_copy(setup) : gtk_page_setup_new();
-        ApplyPrintChoices(settings, setup);
-        gtk_print_unix_dialog_set_settings(d, settings);
+        ApplyPrintChoices(settings, setup, webkit_web_view_get_title(host->View()));
+        // The page setup first: the dialog fills its paper and orientation boxes in from the
+        // page setup it has when the printer of the settings is chosen, which setting the
+        // settings does at once where that printer is known (GTK's file printer is). Given
+        // after, the boxes showed the default (portrait) over the landscape that printed, and
+        // choosing portrait there changed nothing.
         gtk_print_unix_dialog_set_page_setup(d, setup);
+        gtk_print_unix_dialog_set_settings(d, settings);
         g_object_unref(settings);
         g_object_unref(setup);
         Show(box, forPage ? Role::Counted : Role::Page, false);
+        WatchPrinters();
     }
 
     ~PrintDialogBox() override {
+        if (chooseSource_) g_source_remove(chooseSource_);
+        if (notice_) gtk_widget_destroy(GTK_WIDGET(notice_.Release()));
         preview_.reset(); // before the dialog it stands over
         if (done_) *done_ = true;
         if (wait_) g_main_loop_quit(wait_);
@@ -452,10 +582,39 @@ protected:
         if (response != GTK_RESPONSE_OK) return true;
         GtkPrintSettings* settings = Settings();
         GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(Dialog());
+        // GTK's file printer: the engine writes into a folder of the program's own, and the
+        // file is put in place after (PrintedFile).
+        std::string target, error;
+        if (const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI))
+            if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
+                target = file;
+                g_free(file);
+            }
+        PrintedFile* out = nullptr;
+        if (!target.empty()) {
+            out = PrintedFile::Start(target, settings, error);
+            if (!out) {
+                g_object_unref(settings);
+                ShowFailure(target, error);
+                return false; // the dialog stays, for another folder or name
+            }
+        }
         KeepPrintChoices(settings, setup);
+        if (out) {
+            out->Redirect(settings);
+            // For GTK's file printer the engine makes the copies itself, and the engine
+            // (WebKitGTK 2.50, WebPrintOperationGtk) has collation backwards: asked to collate it
+            // repeats each page (1 1 2 2 ...), and the other way it repeats the whole set. The
+            // box is handed over the other way round, so that the pages come out as it says. A
+            // CUPS printer is given the copies to make itself (GTK tells it to collate or not),
+            // and its box goes over as it is.
+            if (gtk_print_settings_get_n_copies(settings) > 1)
+                gtk_print_settings_set_collate(settings, !gtk_print_settings_get_collate(settings));
+        }
         webkit_print_operation_set_print_settings(op_, settings);
         g_object_unref(settings);
         webkit_print_operation_set_page_setup(op_, setup);
+        if (out) out->Watch(op_, host_->View());
         // The operation lives until the engine has printed.
         g_signal_connect(g_object_ref(op_), "finished", G_CALLBACK(g_object_unref), nullptr);
         webkit_print_operation_print(op_);
@@ -470,6 +629,53 @@ private:
         if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(Dialog()))
             gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
         return settings;
+    }
+
+    // The printer list as it fills in: with no printer chosen (none kept, none the default),
+    // the only one there is chosen, so that Print is not greyed until it is clicked.
+    void WatchPrinters() {
+        GtkWidget* list = GTK_WIDGET(gtk_widget_get_template_child(
+            dialog_.get(), GTK_TYPE_PRINT_UNIX_DIALOG, "printer_treeview"));
+        if (!GTK_IS_TREE_VIEW(list)) return;
+        printers_ = list;
+        if (GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list)))
+            signals_.Connect<&PrintDialogBox::OnPrinterAdded>(model, "row-inserted", this);
+        ChooseSoon();
+    }
+    void OnPrinterAdded(GtkTreeModel*, GtkTreePath*, GtkTreeIter*) { ChooseSoon(); }
+    void ChooseSoon() {
+        // After GTK's own handler, which chooses the kept or the default printer.
+        if (!chooseSource_) chooseSource_ = g_idle_add(&PrintDialogBox::OnChooseDue, this);
+    }
+    static gboolean OnChooseDue(gpointer self) {
+        auto* box = static_cast<PrintDialogBox*>(self);
+        box->chooseSource_ = 0;
+        Guarded([box] { box->ChooseOnlyPrinter(); });
+        return G_SOURCE_REMOVE;
+    }
+    void ChooseOnlyPrinter() {
+        if (!printers_ || gtk_print_unix_dialog_get_selected_printer(Dialog())) return;
+        auto* tree = GTK_TREE_VIEW(printers_.get());
+        GtkTreeModel* model = gtk_tree_view_get_model(tree);
+        GtkTreeIter iter;
+        if (!model || gtk_tree_model_iter_n_children(model, nullptr) != 1 ||
+            !gtk_tree_model_get_iter_first(model, &iter))
+            return;
+        GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
+        if (gtk_tree_selection_count_selected_rows(selection) > 0) return;
+        gtk_tree_selection_select_iter(selection, &iter);
+        GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+        gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+    }
+
+    // The file cannot be printed where the dialog says: why, over the dialog, which stays for
+    // another folder or name.
+    void ShowFailure(const std::string& target, const std::string& error) {
+        if (notice_) gtk_widget_destroy(GTK_WIDGET(notice_.Release()));
+        GtkWidget* m = PrintFailureBox(GTK_WINDOW(dialog_.get()), target, error);
+        notice_ = m;
+        gtk_widget_show(m);
     }
 
     void OpenPreview() {
@@ -488,9 +694,9 @@ private:
             preview_.reset();
             Present();
         };
-        hooks.saved = [this] {
+        hooks.saved = [this](const std::string& file) {
             GtkPrintSettings* s = Settings();
-            KeepPrintChoices(s, gtk_print_unix_dialog_get_page_setup(Dialog()));
+            KeepPrintChoices(s, gtk_print_unix_dialog_get_page_setup(Dialog()), file);
             g_object_unref(s);
         };
         hooks.closed = [this] {
@@ -507,6 +713,8 @@ private:
     WebKitPrintOperation* op_;
     bool forPage_;
     std::unique_ptr<PrintPreview> preview_;
+    telvane::ui::WeakPtr<GtkWidget> printers_, notice_;
+    guint chooseSource_ = 0;
     bool* done_ = nullptr;
     GMainLoop* wait_ = nullptr;
 };

@@ -1,14 +1,18 @@
 #include "PreviewRules.h"
 
+#include "DownloadNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace telvane::browser {
 
@@ -102,6 +106,11 @@ std::string PrintChoices::Serialize() const {
         line("paper-height-mm", Number(paperHeightMm));
     }
     line("orientation", orientation);
+    if (scalePercent > 0 && std::abs(scalePercent - 100) > 1e-9)
+        line("scale", Number(scalePercent));
+    line("duplex", duplex);
+    if (collate) line("collate", "true");
+    line("output-folder", outputFolder);
     return out;
 }
 
@@ -129,9 +138,153 @@ PrintChoices PrintChoices::Parse(const std::string& text) {
                  (value == "portrait" || value == "landscape" || value == "reverse-portrait" ||
                   value == "reverse-landscape"))
             c.orientation = value;
+        else if (key == "scale")
+            c.scalePercent = ParseNumber(value);
+        else if (key == "duplex" &&
+                 (value == "simplex" || value == "horizontal" || value == "vertical"))
+            c.duplex = value;
+        else if (key == "collate")
+            c.collate = value == "true";
+        else if (key == "output-folder" && !value.empty() && value[0] == '/')
+            c.outputFolder = value;
     }
+    // A scale the dialog would refuse is none at all.
+    if (c.scalePercent < 1 || c.scalePercent > 1000) c.scalePercent = 0;
     if (!(c.paperWidthMm > 0 && c.paperHeightMm > 0)) c.paperWidthMm = c.paperHeightMm = 0;
     return c;
+}
+
+std::string ReportFileName(const std::string& title, const std::string& fallback,
+                           std::size_t nameMax) {
+    std::string name;
+    for (unsigned char ch : title) {
+        if (ch < 0x20 || ch == 0x7f) {
+            name += ' ';
+            continue;
+        }
+        name += ch == '/' || ch == '\\' ? '-' : char(ch);
+    }
+    std::size_t start = name.find_first_not_of(" .\t");
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.pop_back();
+    if (name.empty()) name = fallback;
+    return ShortenedFileName(name + ".pdf", nameMax);
+}
+
+std::string UnusedFileName(const std::string& folder, const std::string& name,
+                           std::size_t nameMax) {
+    auto taken = [&folder](const std::string& n) {
+        struct stat st;
+        return lstat((folder + "/" + n).c_str(), &st) == 0 || errno != ENOENT;
+    };
+    if (!taken(name)) return name;
+    std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos) dot = name.size();
+    std::string stem = name.substr(0, dot), ext = name.substr(dot);
+    for (int i = 2; i < 10000; ++i) {
+        std::string numbered = stem;
+        numbered += " (" + std::to_string(i) + ")";
+        numbered += ext;
+        std::string candidate = ShortenedFileName(numbered, nameMax);
+        if (!taken(candidate)) return candidate;
+    }
+    return name;
+}
+
+namespace {
+
+// A file made beside path, exclusively (O_EXCL: never a name that exists, a link included),
+// with the mode a new file gets under the user's umask.
+int MakeBeside(const std::string& path, std::string& made) {
+    std::string folder = ".", base = path;
+    if (auto slash = path.rfind('/'); slash != std::string::npos) {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+    // Hidden, and short enough for any name the folder takes.
+    std::string tmpl = folder + "/." + base.substr(0, 32) + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+        int saved = errno;
+        close(fd);
+        unlink(name.data());
+        errno = saved;
+        return -1;
+    }
+    made = name.data();
+    return fd;
+}
+
+} // namespace
+
+bool FolderTakesFiles(const std::string& folder, std::string& error) {
+    std::string made;
+    int fd = MakeBeside(folder + "/x", made);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(made.c_str());
+    return true;
+}
+
+bool PlaceNewFile(const std::string& path, const void* data, std::size_t size, bool mayReplace,
+                  std::string& error) {
+    std::string made;
+    int fd = MakeBeside(path, made);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (ok && left) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) {
+            p += n;
+            left -= std::size_t(n);
+        }
+    }
+    ok = ok && fsync(fd) == 0;
+    int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        error = std::strerror(saved ? saved : errno);
+        unlink(made.c_str());
+        return false;
+    }
+    if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int why = errno;
+    if (why == EEXIST && mayReplace) {
+        // Only a regular file is replaced: the rename takes the name's place, and never writes
+        // into what a link there points at.
+        struct stat st;
+        bool regular = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && rename(made.c_str(), path.c_str()) == 0) return true;
+        // A link or anything else there stays, and is said to exist.
+        why = regular ? errno : EEXIST;
+    } else if (why == EINVAL || why == ENOSYS) {
+        // A file system without the exclusive rename: a hard link fails on an existing name too.
+        if (link(made.c_str(), path.c_str()) == 0) {
+            unlink(made.c_str());
+            return true;
+        }
+        why = errno;
+    }
+    error = std::strerror(why);
+    unlink(made.c_str());
+    return false;
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& contents, std::string& error) {

@@ -2,6 +2,7 @@
 
 #include "BrowserSession.h"
 #include "PdfLibrary.h"
+#include "PdfText.h"
 
 #include "platform/ui/TextDomain.h"
 
@@ -83,12 +84,38 @@ std::string PrintChoicesFile() {
     return root.empty() ? std::string() : root + "/print-settings";
 }
 
-void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
+namespace {
+
+PrintChoices ReadChoices() {
     std::string path = PrintChoicesFile();
     gchar* text = nullptr;
-    if (path.empty() || !g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return;
+    if (path.empty() || !g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) return {};
     PrintChoices c = PrintChoices::Parse(text);
     g_free(text);
+    return c;
+}
+
+bool IsFolder(const std::string& path) {
+    return !path.empty() && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+} // namespace
+
+std::string ReportFolder() {
+    std::string kept = ReadChoices().outputFolder;
+    if (IsFolder(kept)) return kept;
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (docs && IsFolder(docs)) return docs;
+    return g_get_home_dir();
+}
+
+std::string ProposedReportFile(const std::string& folder, const char* title) {
+    std::string name = ReportFileName(title && *title ? title : "", _("Report"));
+    return UnusedFileName(folder, name);
+}
+
+void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup, const char* title) {
+    PrintChoices c = ReadChoices();
     if (settings && !c.printer.empty()) gtk_print_settings_set_printer(settings, c.printer.c_str());
     if (GtkPaperSize* paper = PaperOf(c)) {
         if (settings) gtk_print_settings_set_paper_size(settings, paper);
@@ -99,14 +126,59 @@ void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
         if (settings) gtk_print_settings_set_orientation(settings, OrientationOf(c.orientation));
         if (setup) gtk_page_setup_set_orientation(setup, OrientationOf(c.orientation));
     }
+    if (!settings) return;
+    if (c.scalePercent > 0) gtk_print_settings_set_scale(settings, c.scalePercent);
+    if (!c.duplex.empty())
+        gtk_print_settings_set_duplex(settings,
+                                      c.duplex == "horizontal" ? GTK_PRINT_DUPLEX_HORIZONTAL
+                                      : c.duplex == "vertical" ? GTK_PRINT_DUPLEX_VERTICAL
+                                                               : GTK_PRINT_DUPLEX_SIMPLEX);
+    gtk_print_settings_set_collate(settings, c.collate);
+    // GTK's file printer: the report's own name, in the folder of the last print, never the
+    // name of a file that is there already.
+    std::string folder = ReportFolder();
+    std::string file = folder + "/" + ProposedReportFile(folder, title);
+    if (gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr)) {
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+    }
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
 }
 
-void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup) {
+void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup,
+                      const std::string& savedFile) {
     std::string path = PrintChoicesFile();
     if (path.empty()) return;
-    PrintChoices c;
-    if (settings)
+    PrintChoices kept = ReadChoices(), c;
+    c.outputFolder = kept.outputFolder;
+    if (settings) {
         if (const char* printer = gtk_print_settings_get_printer(settings)) c.printer = printer;
+        if (gtk_print_settings_has_key(settings, GTK_PRINT_SETTINGS_SCALE))
+            c.scalePercent = gtk_print_settings_get_scale(settings);
+        if (gtk_print_settings_has_key(settings, GTK_PRINT_SETTINGS_DUPLEX)) {
+            GtkPrintDuplex d = gtk_print_settings_get_duplex(settings);
+            c.duplex = d == GTK_PRINT_DUPLEX_HORIZONTAL ? "horizontal"
+                       : d == GTK_PRINT_DUPLEX_VERTICAL ? "vertical"
+                                                        : "simplex";
+        }
+        // The box is greyed (and reads unticked) for one copy: it stays as it was then.
+        c.collate = gtk_print_settings_get_n_copies(settings) > 1
+                        ? gtk_print_settings_get_collate(settings)
+                        : kept.collate;
+        if (const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+            uri && savedFile.empty())
+            if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
+                gchar* folder = g_path_get_dirname(file);
+                c.outputFolder = folder;
+                g_free(folder);
+                g_free(file);
+            }
+    }
+    if (!savedFile.empty()) {
+        gchar* folder = g_path_get_dirname(savedFile.c_str());
+        c.outputFolder = folder;
+        g_free(folder);
+    }
     if (setup) {
         if (GtkPaperSize* paper = gtk_page_setup_get_paper_size(setup)) {
             c.paper = gtk_paper_size_get_name(paper);
@@ -186,6 +258,7 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     group_.reset(gtk_window_group_new());
     if (over) gtk_window_group_add_window(group_.get(), over);
     gtk_window_group_add_window(group_.get(), win);
+    // Most of the screen's work area: a page of a report is read here, not glanced at.
     int width = 760, height = 900;
     GdkDisplay* display = gtk_widget_get_display(w);
     GdkMonitor* monitor =
@@ -195,8 +268,8 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     if (monitor) {
         GdkRectangle area;
         gdk_monitor_get_workarea(monitor, &area);
-        width = std::min(width, area.width * 9 / 10);
-        height = std::min(height, area.height * 9 / 10);
+        width = area.width * 9 / 10;
+        height = area.height * 9 / 10;
     }
     gtk_window_set_default_size(win, width, height);
 
@@ -210,10 +283,20 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     previous_ = IconButton("go-previous-symbolic", _("Previous Page"));
     next_ = IconButton("go-next-symbolic", _("Next Page"));
     last_ = IconButton("go-last-symbolic", _("Last Page"));
+    // "Page [3] of 50": the number a box to type another into, the words around it as the
+    // language puts them.
+    pageBefore_ = gtk_label_new("");
+    pageNumber_ = gtk_spin_button_new_with_range(1, 1, 1);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(pageNumber_.get()), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(pageNumber_.get()), 4);
+    gtk_entry_set_alignment(GTK_ENTRY(pageNumber_.get()), 1);
+    atk_object_set_name(gtk_widget_get_accessible(pageNumber_), _("Page number"));
+    signals_.Connect<&PrintPreview::OnPageNumber>(pageNumber_, "value-changed", this);
     pageLabel_ = gtk_label_new("");
-    gtk_label_set_width_chars(GTK_LABEL(pageLabel_.get()), 12);
     gtk_box_pack_start(GTK_BOX(bar), first_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), previous_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), pageBefore_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), pageNumber_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), pageLabel_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), next_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), last_, FALSE, FALSE, 0);
@@ -232,7 +315,15 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
         signals_.Connect<&PrintPreview::OnZoomToggled>(b, "toggled", this);
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fitPage_.get()), TRUE);
+    // Never shown: active while Ctrl+plus or minus holds the scale, so that no button says
+    // another.
+    steppedButton_ =
+        telvane::ui::RefSink(gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(fitWidth_.get())));
     gtk_box_pack_end(GTK_BOX(bar), zoom, FALSE, FALSE, 0);
+    percent_ = gtk_label_new("");
+    gtk_label_set_width_chars(GTK_LABEL(percent_.get()), 6);
+    gtk_label_set_xalign(GTK_LABEL(percent_.get()), 1);
+    gtk_box_pack_end(GTK_BOX(bar), percent_, FALSE, FALSE, 0);
 
     // The actions in a row of their own below the pages, as in a dialog: the bar above stays
     // narrow enough for a small screen at double density.
@@ -278,6 +369,8 @@ void PrintPreview::BuildWindow(GtkWindow* over) {
     gtk_container_add(GTK_CONTAINER(scroller_.get()), area_);
     gtk_stack_add_named(GTK_STACK(stack_.get()), scroller_, "pages");
     signals_.Connect<&PrintPreview::OnDraw>(area_, "draw", this);
+    gtk_widget_add_events(scroller_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    signals_.Connect<&PrintPreview::OnScroll>(scroller_, "scroll-event", this);
     signals_.Connect<&PrintPreview::OnViewAllocated>(scroller_, "size-allocate", this);
     signals_.Connect<&PrintPreview::OnScaleChanged>(w, "notify::scale-factor", this);
     signals_.Connect<&PrintPreview::OnKey>(w, "key-press-event", this);
@@ -345,7 +438,10 @@ void PrintPreview::OnFinished(WebKitPrintOperation*) {
         GError* error = nullptr;
         pdfLib_ = PdfLibrary::Open(failure_);
         if (pdfLib_ && g_file_get_contents(file_.c_str(), &data, &size, &error)) {
-            pdf_ = g_bytes_new_take(data, size);
+            // Saved as PDF with the page's characters in its text layer (PdfText.h).
+            std::string fixed = PdfWithIdeographs(std::string(data, size));
+            g_free(data);
+            pdf_ = g_bytes_new(fixed.data(), fixed.size());
             doc_ = pdfLib_->documentNewFromBytes(pdf_, nullptr, &error);
             if (doc_) pages_ = pdfLib_->documentGetNPages(doc_);
         }
@@ -376,6 +472,7 @@ void PrintPreview::ShowFailure(const std::string& detail) {
     gtk_widget_hide(spinner_);
     gtk_stack_set_visible_child_name(GTK_STACK(stack_.get()), "message");
     gtk_label_set_text(GTK_LABEL(pageLabel_.get()), "");
+    gtk_widget_hide(pageNumber_);
 }
 
 void PrintPreview::ShowPages() {
@@ -401,7 +498,17 @@ void PrintPreview::GoTo(int page) {
     if (page != page_) pageShownAt_ = 0;
     page_ = std::clamp(page, 0, pages_ - 1);
     std::string name = FormatText(_("Page %d of %d"), page_ + 1, pages_);
-    gtk_label_set_text(GTK_LABEL(pageLabel_.get()), name.c_str());
+    // The words before the page's number and after it, from the same text.
+    std::string format = _("Page %d of %d");
+    std::size_t at = format.find("%d");
+    std::string before = at == std::string::npos ? std::string() : format.substr(0, at);
+    std::string after = at == std::string::npos ? format : format.substr(at + 2);
+    gtk_label_set_text(GTK_LABEL(pageBefore_.get()), before.c_str());
+    gtk_label_set_text(GTK_LABEL(pageLabel_.get()), FormatText(after.c_str(), pages_).c_str());
+    syncing_ = true;
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(pageNumber_.get()), 1, pages_);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(pageNumber_.get()), page_ + 1);
+    syncing_ = false;
     atk_object_set_name(gtk_widget_get_accessible(area_), name.c_str());
     gtk_widget_set_sensitive(first_, page_ > 0);
     gtk_widget_set_sensitive(previous_, page_ > 0);
@@ -427,11 +534,14 @@ void PrintPreview::Relayout() {
     if (!gtk_widget_get_mapped(scroller_) || a.width <= 1 || a.height <= 1) return;
     viewWidth_ = a.width;
     viewHeight_ = a.height;
-    double scale = PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
+    double scale = stepped_ > 0 ? stepped_ : PreviewScale(zoom_, w, h, a.width, a.height, kMargin);
     if (std::abs(scale - scale_) > 1e-9) {
         scale_ = scale;
         DropRendered();
     }
+    // The scale against the page's real size.
+    long percent = std::lround(scale_ / PreviewScale(PreviewZoom::Actual, w, h, 0, 0, 0) * 100);
+    gtk_label_set_text(GTK_LABEL(percent_.get()), FormatText("%ld %%", percent).c_str());
     PixelSize size = PreviewPixels(w, h, scale_, 1);
     gtk_widget_set_size_request(area_, size.width, size.height);
     gtk_widget_queue_draw(area_);
@@ -491,6 +601,16 @@ gboolean PrintPreview::OnDraw(GtkWidget* w, cairo_t* cr) {
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
     cairo_stroke(cr);
+    // The keyboard's focus on the page, plainly: a ring in the theme's selection colour.
+    if (gtk_widget_has_visible_focus(w)) {
+        GdkRGBA ring{0.21, 0.52, 0.89, 1};
+        gtk_style_context_lookup_color(gtk_widget_get_style_context(w), "theme_selected_bg_color",
+                                       &ring);
+        gdk_cairo_set_source_rgba(cr, &ring);
+        cairo_set_line_width(cr, 3);
+        cairo_rectangle(cr, 1.5, 1.5, width - 3, height - 3);
+        cairo_stroke(cr);
+    }
     if (!firstShownAt_) firstShownAt_ = g_get_monotonic_time();
     if (!pageShownAt_) pageShownAt_ = g_get_monotonic_time();
     // The next page is ready before it is asked for.
@@ -528,8 +648,20 @@ void PrintPreview::OnScaleChanged(GObject*, GParamSpec*) {
     gtk_widget_queue_draw(area_);
 }
 
+void PrintPreview::StepZoom(int steps) {
+    if (pages_ <= 0) return;
+    const double actual = PreviewScale(PreviewZoom::Actual, 1, 1, 0, 0, 0);
+    double scale = scale_ * std::pow(1.25, steps);
+    stepped_ = std::clamp(scale, actual * 0.1, actual * 8);
+    syncing_ = true;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(steppedButton_.get()), TRUE);
+    syncing_ = false;
+    Relayout();
+}
+
 void PrintPreview::SetZoom(PreviewZoom zoom) {
     zoom_ = zoom;
+    stepped_ = 0;
     syncing_ = true;
     GtkWidget* b = zoom == PreviewZoom::FitWidth  ? fitWidth_.get()
                    : zoom == PreviewZoom::FitPage ? fitPage_.get()
@@ -542,9 +674,15 @@ void PrintPreview::SetZoom(PreviewZoom zoom) {
 void PrintPreview::OnZoomToggled(GtkToggleButton* b) {
     if (syncing_ || !gtk_toggle_button_get_active(b)) return;
     GtkWidget* w = GTK_WIDGET(b);
+    if (w == steppedButton_.get()) return;
     SetZoom(w == fitWidth_.get()  ? PreviewZoom::FitWidth
             : w == fitPage_.get() ? PreviewZoom::FitPage
                                   : PreviewZoom::Actual);
+}
+
+void PrintPreview::OnPageNumber(GtkSpinButton* b) {
+    if (syncing_) return;
+    GoTo(gtk_spin_button_get_value_as_int(b) - 1);
 }
 
 void PrintPreview::OnButton(GtkButton* button) {
@@ -566,12 +704,40 @@ void PrintPreview::OnButton(GtkButton* button) {
 }
 
 gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
+    if ((e->state & GDK_CONTROL_MASK) && !(e->state & GDK_MOD1_MASK)) {
+        switch (e->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            StepZoom(1);
+            return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            StepZoom(-1);
+            return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+            SetZoom(PreviewZoom::Actual);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
     if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;
     if (e->keyval == GDK_KEY_Escape) {
         Later(Post::Close);
         return TRUE;
     }
     if (pages_ <= 0) return FALSE;
+    // The page number's box takes its own keys; Return there goes to the number typed.
+    if (gtk_widget_has_focus(pageNumber_)) {
+        if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) {
+            gtk_spin_button_update(GTK_SPIN_BUTTON(pageNumber_.get()));
+            gtk_widget_grab_focus(area_);
+            return TRUE;
+        }
+        return FALSE;
+    }
     GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_.get()));
     double value = gtk_adjustment_get_value(v);
     double top = gtk_adjustment_get_lower(v);
@@ -621,6 +787,29 @@ gboolean PrintPreview::OnKey(GtkWidget*, GdkEventKey* e) {
     }
 }
 
+gboolean PrintPreview::OnScroll(GtkWidget*, GdkEventScroll* e) {
+    if (pages_ <= 0 || (e->state & GDK_CONTROL_MASK)) return FALSE;
+    int step = 0;
+    if (e->direction == GDK_SCROLL_DOWN) step = 1;
+    if (e->direction == GDK_SCROLL_UP) step = -1;
+    if (e->direction == GDK_SCROLL_SMOOTH && e->delta_y != 0) step = e->delta_y > 0 ? 1 : -1;
+    if (!step) return FALSE;
+    // The wheel scrolls the page while there is more of it, then turns to the next one.
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_.get()));
+    double value = gtk_adjustment_get_value(v);
+    double top = gtk_adjustment_get_lower(v);
+    double bottom = gtk_adjustment_get_upper(v) - gtk_adjustment_get_page_size(v);
+    if (step > 0 && value < bottom - 0.5) return FALSE;
+    if (step < 0 && value > top + 0.5) return FALSE;
+    if (step > 0 && page_ + 1 < pages_) {
+        GoTo(page_ + 1);
+    } else if (step < 0 && page_ > 0) {
+        GoTo(page_ - 1);
+        gtk_adjustment_set_value(v, gtk_adjustment_get_upper(v));
+    }
+    return TRUE;
+}
+
 gboolean PrintPreview::OnDelete(GtkWidget*, GdkEvent*) {
     Later(Post::Close);
     return TRUE;
@@ -657,11 +846,11 @@ void PrintPreview::SaveAsPdf() {
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     auto* fc = GTK_FILE_CHOOSER(d);
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-    std::string name = _("Report");
-    if (view_)
-        if (const char* t = webkit_web_view_get_title(view_); t && *t) name = t;
-    std::replace(name.begin(), name.end(), '/', '-');
-    gtk_file_chooser_set_current_name(fc, (name + ".pdf").c_str());
+    // The report's name, in the folder of the last print or save, never a file that is there.
+    std::string folder = ReportFolder();
+    gtk_file_chooser_set_current_folder(fc, folder.c_str());
+    gtk_file_chooser_set_current_name(
+        fc, ProposedReportFile(folder, view_ ? webkit_web_view_get_title(view_) : nullptr).c_str());
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, _("PDF documents"));
     gtk_file_filter_add_mime_type(filter, "application/pdf");
@@ -679,22 +868,22 @@ void PrintPreview::OnSaveResponse(GtkDialog* d, gint response) {
     gtk_widget_destroy(GTK_WIDGET(d));
     if (!path) return;
     gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(pdf_, &size));
-    GError* error = nullptr;
-    if (g_file_set_contents(path, data, gssize(size), &error)) {
-        if (hooks_.saved) hooks_.saved();
+    const void* data = g_bytes_get_data(pdf_, &size);
+    std::string error;
+    // The chooser asked before a file there is replaced; a link or a file that came since is not.
+    if (PlaceNewFile(path, data, size, true, error)) {
+        if (hooks_.saved) hooks_.saved(path);
     } else {
         GtkWidget* m = gtk_message_dialog_new(
             GTK_WINDOW(window_.get()), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
             GTK_BUTTONS_CLOSE, "%s", _("The pages could not be saved."));
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", error->message);
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m), "%s", error.c_str());
         gtk_window_set_title(GTK_WINDOW(m), _("Save as PDF"));
         gtk_window_set_modal(GTK_WINDOW(m), TRUE);
         gtk_window_group_add_window(group_.get(), GTK_WINDOW(m));
         notice_ = m;
         g_signal_connect(m, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
         gtk_widget_show(m);
-        g_error_free(error);
     }
     g_free(path);
 }

@@ -5,8 +5,8 @@
 // over the print dialog only (the two share a window group of their own, so that the program's
 // other windows, the main window's close among them, keep working).
 //
-// Also here: the print choices kept for the next print and run (printer, paper, orientation),
-// in the program's data folder beside the engine's web data.
+// Also here: the print choices kept for the next print and run, in the program's data folder
+// beside the engine's web data.
 #pragma once
 
 #include "PreviewRules.h"
@@ -33,8 +33,8 @@ struct PdfLibrary;
 class PrintPreview {
 public:
     struct Hooks {
-        std::function<void()> print;  // the user chose Print: print as the dialog says
-        std::function<void()> saved;  // the pages were saved as PDF
+        std::function<void()> print; // the user chose Print: print as the dialog says
+        std::function<void(const std::string&)> saved; // the pages were saved as this PDF
         std::function<void()> closed; // the preview is to go (its owner deletes it)
     };
     // op: the operation to lay the pages out with; null for one of its own. The page's print()
@@ -61,6 +61,8 @@ private:
     void ShowPages();
     void GoTo(int page);
     void SetZoom(PreviewZoom zoom);
+    // Ctrl+plus (steps > 0), Ctrl+minus (< 0) from the scale shown.
+    void StepZoom(int steps);
     void Relayout();
     // The page drawn at the current scale, from the cache or rendered now.
     cairo_surface_t* Rendered(int page);
@@ -75,10 +77,12 @@ private:
     gboolean OnDraw(GtkWidget*, cairo_t*);
     gboolean OnKey(GtkWidget*, GdkEventKey*);
     gboolean OnDelete(GtkWidget*, GdkEvent*);
+    gboolean OnScroll(GtkWidget*, GdkEventScroll*);
     void OnViewAllocated(GtkWidget*, GdkRectangle*);
     void OnScaleChanged(GObject*, GParamSpec*);
     void OnButton(GtkButton*);
     void OnZoomToggled(GtkToggleButton*);
+    void OnPageNumber(GtkSpinButton*);
     void OnSaveResponse(GtkDialog*, gint);
     static gboolean OnPosted(gpointer self);
     static gboolean OnRelayoutDue(gpointer self);
@@ -91,6 +95,8 @@ private:
     telvane::ui::WeakPtr<GtkWidget> window_;
     telvane::ui::WeakPtr<GtkWidget> stack_, message_, spinner_, scroller_, area_, pageLabel_;
     telvane::ui::WeakPtr<GtkWidget> first_, previous_, next_, last_, fitWidth_, fitPage_, actual_;
+    telvane::ui::WeakPtr<GtkWidget> percent_;
+    telvane::ui::WeakPtr<GtkWidget> pageBefore_, pageNumber_; // the box typed into, and its words
     telvane::ui::WeakPtr<GtkWidget> save_, print_, close_;
     telvane::ui::WeakPtr<GtkWidget> chooser_, notice_;
     telvane::ui::WeakPtr<WebKitWebView> view_;
@@ -106,6 +112,8 @@ private:
     int pages_ = 0;
     int page_ = 0;
     PreviewZoom zoom_ = PreviewZoom::FitPage;
+    double stepped_ = 0; // the scale Ctrl+plus or minus chose; 0 while a zoom button holds
+    telvane::ui::GObjectPtr<GtkWidget> steppedButton_; // the zoom group's unshown fourth
     double scale_ = 1.0;
     int viewWidth_ = 0, viewHeight_ = 0;
     bool syncing_ = false;
@@ -123,10 +131,19 @@ private:
 };
 
 // The print choices kept from the last print: put into settings and setup (either may be null),
-// and kept from them. Only the printer's name, the paper size and the orientation are stored.
-void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup);
-void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup);
+// and kept from them: the printer, paper, orientation, scale, two-sided printing, the collate
+// box and the folder printed or saved to. With settings, GTK's file printer proposes a file
+// named after title (the report's) in that folder, one that is not there yet.
+void ApplyPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup, const char* title);
+// savedFile: the file the preview saved, whose folder is kept instead of the file printer's.
+void KeepPrintChoices(GtkPrintSettings* settings, GtkPageSetup* setup,
+                      const std::string& savedFile = {});
 // Where they are kept; empty when the program keeps no data.
 std::string PrintChoicesFile();
+// The folder to propose a report's file in: the last one printed or saved to, else the user's
+// documents or home folder.
+std::string ReportFolder();
+// The name to propose there for a report titled title.
+std::string ProposedReportFile(const std::string& folder, const char* title);
 
 } // namespace telvane::browser

@@ -53,7 +53,7 @@ class PrintPreview(unittest.TestCase):
             "/Vantrel": Response(PAGE),
             "/command": lambda r: Response(cls.commands.pop() if cls.commands else "",
                                            content_type="text/plain")}))
-        # The file printer writes into the folder the program started in: this session's.
+        # The program starts in this session's folder, never the build's.
         cls.addClassCleanup(os.chdir, os.getcwd())
         os.chdir(cls.session.tmp)
         cls.app = cls.start()
@@ -223,6 +223,29 @@ class PrintPreview(unittest.TestCase):
             # Rendered as looked at, a few kept: never the whole report.
             self.assertLessEqual(p["cachedPages"], 4)
         self.assertLess(p["renders"], 3 * 10)
+        # A page's number typed into the bar's box.
+        box = p["pageNumberBox"]
+        self.session.click(box["x"] + box["width"] // 4, box["y"] + box["height"] // 2)
+        wait_until(lambda: self.previewing()["pageNumberBox"]["focus"], 5,
+                   message="the page number's box")
+        self.session.key("ctrl+a", "4", "Return")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 4
+                       and not q["pageNumberBox"]["focus"] and q, 5, message="page 4 typed")
+        self.assertEqual(p["pageLabel"], text("Page %d of %d") % (4, n))
+        self.session.key("Home")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 1 and q, 5, message="page 1")
+        # The wheel over a page that fits the view turns pages.
+        centre = (p["x"] + p["width"] // 2, p["y"] + p["height"] // 2)
+        for button, page in ((5, 2), (5, 3), (4, 2)):
+            self.session.click(*centre, button=button)
+            wait_until(lambda: self.previewing()["page"] == page, 5,
+                       message=f"page {page} after the wheel")
+        # Most of the screen: the work area is the whole screen under this window manager.
+        screen = self.session.disp.screen()
+        self.assertGreaterEqual(p["width"], screen.width_in_pixels * 0.85)
+        self.assertGreaterEqual(p["height"], screen.height_in_pixels * 0.85)
+        self.session.key("Home")
+        p = wait_until(lambda: (q := self.previewing())["page"] == 1 and q, 5, message="page 1")
         fit_page = p["pageShownWidth"]
         for key, zoom in (("alt+w", "fit-width"), ("alt+1", "actual"), ("alt+a", "fit-page")):
             self.session.key(key)
@@ -236,6 +259,22 @@ class PrintPreview(unittest.TestCase):
                            message="the page as wide as the view")
         wait_until(lambda: self.previewing()["pageShownWidth"] == fit_page, 5,
                    message="the whole page again")
+        # Ctrl+plus and minus step from the scale shown, which is said beside the buttons;
+        # Ctrl+0 is the real size.
+        shown = int(self.previewing()["percentShown"].split()[0])
+        for key, percent in (("ctrl+plus", shown * 1.25), ("ctrl+minus", shown),
+                             ("ctrl+minus", shown / 1.25)):
+            self.session.key(key)
+            p = wait_until(lambda: (q := self.previewing())["zoom"] == "stepped"
+                           and abs(int(q["percentShown"].split()[0]) - percent) <= 1 and q, 5,
+                           message=f"{percent:.0f} % after {key}")
+        self.session.key("ctrl+0")
+        wait_until(lambda: (q := self.previewing())["zoom"] == "actual"
+                   and q["percentShown"] == "100 %" and q["pageShownWidth"] == 794, 5,
+                   message="the real size after Ctrl+0")
+        self.session.key("alt+a")
+        wait_until(lambda: self.previewing()["pageShownWidth"] == fit_page, 5,
+                   message="the whole page once more")
         # What is on the screen is the page: white paper with dark text on it.
         shot = self.session.disp.screen().root.get_image(
             p["x"] + p["width"] // 2 - 100, p["y"] + 150, 200, 200, X.ZPixmap, 0xFFFFFFFF).data
@@ -284,8 +323,10 @@ class PrintPreview(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(st.st_mode), 0o600)
         with open(self.choices) as f:
             kept = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        # The folder saved to, too: the next print or save proposes it.
         self.assertEqual(set(kept), {"printer", "paper", "paper-width-mm", "paper-height-mm",
-                                     "orientation"})
+                                     "orientation", "output-folder"})
+        self.assertEqual(kept["output-folder"], self.session.tmp)
         self.assertEqual(kept["printer"], text("Print to File", "gtk30"))
         self.assertEqual(kept["orientation"], "landscape")
         paper = kept["paper"]
@@ -352,12 +393,14 @@ class PrintPreview(unittest.TestCase):
 
     def test_7_print_from_the_preview_prints_with_the_dialogs_settings(self):
         self.write_choices("landscape")
+        # Named after the report (its title, "printed" once test_6 ran), in the home folder
+        # while none was printed or saved to.
+        out = os.path.join(self.session.home, pane(self.app)["title"] + ".pdf")
+        self.assertFalse(os.path.exists(out))
         self.print_dialog()
         p = self.preview()
         self.assertEqual(p["state"], "shown")
         self.session.key("alt+p")
-        # The file printer's own name for its file, in the user's language.
-        out = os.path.join(self.session.tmp, text("output", "gtk30") + ".pdf")
         self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"]
                           and not pane(self.app, st)["pageDialogs"], 10, "both to close")
         wait_until(lambda: os.path.exists(out) and read_pdf(out)[0] == p["pages"], 20,

@@ -12,6 +12,8 @@
 
 namespace {
 
+using telvane::browser::FolderTakesFiles;
+using telvane::browser::PlaceNewFile;
 using telvane::browser::PreviewKey;
 using telvane::browser::PreviewPageAfter;
 using telvane::browser::PreviewPixels;
@@ -19,6 +21,8 @@ using telvane::browser::PreviewScale;
 using telvane::browser::PreviewZoom;
 using telvane::browser::PrintChoices;
 using telvane::browser::RecentPages;
+using telvane::browser::ReportFileName;
+using telvane::browser::UnusedFileName;
 using telvane::browser::WritePrivateFile;
 
 constexpr double kA4W = 595.28, kA4H = 841.89;
@@ -90,19 +94,29 @@ TEST(PreviewRules, CacheDropsTheLeastRecentlyUsed) {
 }
 
 TEST(PreviewRules, ChoicesRoundTripAndRefuseWhatTheyDoNotKnow) {
-    PrintChoices c{"Office Laser", "iso_a4", 210, 297, "landscape"};
+    PrintChoices c{"Office Laser", "iso_a4",          210, 297, "landscape", 150, "vertical",
+                   true,           "/home/clerk/报告"};
     EXPECT_EQ(PrintChoices::Parse(c.Serialize()), c);
     PrintChoices odd = PrintChoices::Parse("printer=Laser=2\n"
                                            "output-uri=file:///tmp/x.pdf\n"
                                            "orientation=sideways\n"
                                            "paper=na_letter\r\n"
                                            "paper-width-mm=-3\n"
+                                           "scale=0.001\n"
+                                           "duplex=sideways\n"
+                                           "output-folder=relative/path\n"
                                            "garbage line\n");
     EXPECT_EQ(odd.printer, "Laser=2");
     EXPECT_EQ(odd.orientation, "");
     EXPECT_EQ(odd.paper, ""); // carried a carriage return
     EXPECT_EQ(odd.paperWidthMm, 0);
-    // Nothing but the three choices is written, whatever else the settings held.
+    EXPECT_EQ(odd.scalePercent, 0);
+    EXPECT_EQ(odd.duplex, "");
+    EXPECT_EQ(odd.outputFolder, "");
+    // The defaults are not written at all.
+    EXPECT_EQ(PrintChoices{}.Serialize().find('='), std::string::npos);
+    // Nothing but the choices is written, whatever else the settings held: never copies or
+    // page ranges, which belong to one print.
     std::string text = c.Serialize();
     std::istringstream in(text);
     std::string line;
@@ -110,7 +124,8 @@ TEST(PreviewRules, ChoicesRoundTripAndRefuseWhatTheyDoNotKnow) {
         if (line.empty() || line[0] == '#') continue;
         std::string key = line.substr(0, line.find('='));
         EXPECT_TRUE(key == "printer" || key == "paper" || key == "paper-width-mm" ||
-                    key == "paper-height-mm" || key == "orientation")
+                    key == "paper-height-mm" || key == "orientation" || key == "scale" ||
+                    key == "duplex" || key == "collate" || key == "output-folder")
             << line;
     }
 }
@@ -158,6 +173,111 @@ TEST_F(PrivateFile, AFailureLeavesTheOldFile) {
     ASSERT_EQ(mkdir((blocked + "/inside").c_str(), 0700), 0);
     EXPECT_FALSE(WritePrivateFile(blocked, "x", error));
     EXPECT_EQ(Entries(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PreviewRules, ReportFileNamesAreSafeForTheFileSystem) {
+    struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"项目月报 2026/12", "项目月报 2026-12.pdf"},
+        {"../../etc/passwd", "-..-etc-passwd.pdf"},
+        {"  .hidden report. ", "hidden report.pdf"},
+        {"tab\there\nnew", "tab here new.pdf"},
+        {"a\\b", "a-b.pdf"},
+        {"", "Report.pdf"},
+        {" . ", "Report.pdf"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ReportFileName(c.title, "Report"), c.name) << c.title;
+    // Cut between whole characters, the extension kept.
+    std::string longTitle;
+    for (int i = 0; i < 200; ++i)
+        longTitle += "页";
+    std::string name = ReportFileName(longTitle, "Report");
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
+    EXPECT_EQ((name.size() - 4) % 3, 0u);
+}
+
+TEST_F(PrivateFile, AProposedNameNamesNothingThere) {
+    EXPECT_EQ(UnusedFileName(dir_, "月报.pdf"), "月报.pdf");
+    std::ofstream(dir_ + "/月报.pdf") << "old";
+    std::ofstream(dir_ + "/月报 (2).pdf") << "old";
+    // A dangling link takes a name as much as a file does.
+    ASSERT_EQ(symlink("/nonexistent/target", (dir_ + "/月报 (3).pdf").c_str()), 0);
+    EXPECT_EQ(UnusedFileName(dir_, "月报.pdf"), "月报 (4).pdf");
+    std::ofstream(dir_ + "/README") << "old";
+    EXPECT_EQ(UnusedFileName(dir_, "README"), "README (2)");
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PrivateFile, APlacedFileFollowsAndReplacesNothingItDidNotMake) {
+    std::string other = dir_ + "/bashrc";
+    std::ofstream(other) << "the clerk's own";
+    std::string link = dir_ + "/planted.pdf";
+    ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+    std::string existing = dir_ + "/kept.pdf";
+    std::ofstream(existing) << "earlier report";
+    std::string error;
+    struct {
+        const char* name;
+        std::string path;
+        bool mayReplace;
+        bool placed;
+    } cases[] = {
+        {"a new name", dir_ + "/new.pdf", false, true},
+        {"a link there", link, false, false},
+        {"a link there, replace allowed", link, true, false},
+        {"a file there", existing, false, false},
+    };
+    for (auto& c : cases) {
+        error.clear();
+        EXPECT_EQ(PlaceNewFile(c.path, "%PDF-new", 8, c.mayReplace, error), c.placed) << c.name;
+        EXPECT_EQ(error.empty(), c.placed) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Contents(dir_ + "/new.pdf"), "%PDF-new");
+    EXPECT_EQ(Contents(other), "the clerk's own");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Contents(existing), "earlier report");
+    // The dialog asked: the regular file there is replaced whole.
+    EXPECT_TRUE(PlaceNewFile(existing, "%PDF-newer", 10, true, error)) << error;
+    EXPECT_EQ(Contents(existing), "%PDF-newer");
+    // Nothing else left behind: the five names above and no temporary file.
+    EXPECT_EQ(Entries(), 4);
+    DIR* d = opendir(dir_.c_str());
+    int hidden = 0;
+    while (dirent* e = readdir(d))
+        hidden +=
+            e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    closedir(d);
+    EXPECT_EQ(hidden, 0);
+}
+
+TEST_F(PrivateFile, AFolderThatTakesNoFileSaysWhy) {
+    // Root writes into any folder of its own, but not into sysfs.
+    std::string locked = geteuid() == 0 ? "/sys" : dir_ + "/locked";
+    if (geteuid() != 0) {
+        ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    }
+    std::string error;
+    EXPECT_FALSE(FolderTakesFiles(locked, error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(PlaceNewFile(locked + "/r.pdf", "x", 1, true, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(FolderTakesFiles(dir_, error));
+    if (geteuid() != 0) chmod(locked.c_str(), 0700);
 }
 
 } // namespace
