@@ -17,7 +17,7 @@ from dataclasses import dataclass, field
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import page, pane, wait_loaded  # noqa: E402
 from fake_session_manager import FakeSessionManager  # noqa: E402
-from harness import Session, wait_until  # noqa: E402
+from harness import Session, Timeout, wait_until  # noqa: E402
 from reportserver import ReportServer, Response  # noqa: E402
 
 TITLE = re.compile(r"^t=(\d+);n=(\d+);r=(.*)$")
@@ -212,7 +212,12 @@ class PageDialogs(unittest.TestCase):
 
                 if h.then:
                     # The page asks again, and now offers to be stopped: ticked by a click.
-                    d = self.wait_dialog(lambda d: d["stop"], "the page asking again")
+                    # The caption is renamed as the dialog is shown: wait for both.
+                    try:
+                        d = self.wait_dialog(lambda d: d["stop"] and d["title"] == h.title,
+                                             "the page asking again, its caption renamed")
+                    except Timeout:
+                        d = self.wait_dialog(lambda d: d["stop"], "the page asking again")
                     self.assertEqual(d["title"], h.title)
                     box = self.settled_stop_box()
                     self.session.click(box["x"] + 10, box["y"] + box["height"] // 2)
