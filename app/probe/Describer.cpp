@@ -21,6 +21,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <gtk/gtk.h>
 
@@ -117,6 +118,15 @@ void Form(JsonWriter& w, const TForm& f) {
     TControl* active = f.ActiveControl();
     w.Field("activeControl", active ? active->Name() : std::string());
     w.Field("shownAtUs", f.ShownAt()).Field("firstDrawnAtUs", f.FirstDrawnAt());
+    // The work area of the window's monitor as the program reads it (logical pixels).
+    if (GdkRectangle area; telvane::ui::WorkAreaOf(wd, area))
+        w.Key("workArea")
+            .BeginArray()
+            .Value(area.x)
+            .Value(area.y)
+            .Value(area.width)
+            .Value(area.height)
+            .End();
 }
 
 void StatusBar(JsonWriter& w, const TStatusBar& s) {
@@ -134,6 +144,26 @@ void StatusBar(JsonWriter& w, const TStatusBar& s) {
     w.Field("fontHeight", s.Font().Height).Field("fontName", s.Font().Name);
 }
 
+// The texts of every label in the window, in the order of its widget tree.
+void CollectLabels(GtkWidget* wd, std::vector<std::string>& out) {
+    if (GTK_IS_LABEL(wd)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(wd));
+        if (text && *text && gtk_widget_get_visible(wd)) out.emplace_back(text);
+    }
+    if (GTK_IS_CONTAINER(wd)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(wd));
+        for (GList* l = children; l; l = l->next)
+            CollectLabels(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+std::vector<std::string> LabelTexts(GtkWidget* wd) {
+    std::vector<std::string> out;
+    CollectLabels(wd, out);
+    return out;
+}
+
 void PageDialogList(JsonWriter& w) {
     w.BeginArray();
     for (const PageDialogs::Open& d : PageDialogs::OpenDialogs()) {
@@ -148,6 +178,7 @@ void PageDialogList(JsonWriter& w) {
         w.Field("mapped", gtk_widget_get_mapped(GTK_WIDGET(win)) != FALSE);
         w.Field("modal", gtk_window_get_modal(win) != FALSE);
         w.Field("active", gtk_window_is_active(win) != FALSE);
+        Strings(w, "texts", LabelTexts(GTK_WIDGET(win)));
         // A second answer besides OK, where the dialog has one (the print dialog's Preview).
         if (GtkWidget* apply =
                 gtk_dialog_get_widget_for_response(GTK_DIALOG(win), GTK_RESPONSE_APPLY);

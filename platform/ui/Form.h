@@ -4,6 +4,7 @@
 #include "Control.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace telvane::ui {
@@ -21,6 +22,7 @@ constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
 class TForm;
 class DialogControl;
+class WorkAreaWatch;
 
 // Someone who wants to know about every form (the skin engine).
 class FormObserver {
@@ -127,8 +129,12 @@ private:
     std::vector<DialogControl*> DialogControls() const;
     gboolean OnFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
+    gboolean OnConfigure(GtkWidget*, GdkEventConfigure*);
     void OnRealizeWindow(GtkWidget*);
     void ApplyGeometry();
+    void ApplyHints();
+    void FitToWorkArea(int& width, int& height) const;
+    void WorkAreaChanged();
     void ApplyStyle();
 
     TvAlignBox* client_ = nullptr;
@@ -149,6 +155,7 @@ private:
     gint64 shownAt_ = 0, firstDrawnAt_ = 0; // monotonic microseconds
     GdkWindowState gdkState_ = GdkWindowState(0);
     std::map<std::string, std::function<bool(TComponent*)>> members_;
+    std::unique_ptr<WorkAreaWatch> workArea_;
 };
 
 } // namespace telvane::ui
