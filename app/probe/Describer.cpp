@@ -272,6 +272,7 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Field("loading", webkit_web_view_is_loading(view) != FALSE);
     w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view)) != FALSE);
     w.Field("errorPage", host.ErrorPage());
+    Strings(w, "errorLines", host.ErrorLines());
     w.Field("openDialogs", host.OpenDialogs());
     w.Field("nextTryIn", host.NextTryIn());
     w.Field("notResponding", host.ShowsNotResponding());

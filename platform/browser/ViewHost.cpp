@@ -65,6 +65,8 @@ constexpr guint kWaitingTryMs = 1000;
 constexpr guint kNotRespondingMs = 2000;
 constexpr guint kNotRespondingAgainMs = 15000;
 constexpr guint kReloadStartsWithinMs = 2000;
+// The engine gives up on a load after this many redirections.
+constexpr int kEngineFollowsRedirects = 20;
 
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
@@ -497,13 +499,17 @@ bool ViewHost::Composing() const {
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_REDIRECTED) ++redirects_;
     if (event == WEBKIT_LOAD_STARTED) {
+        redirects_ = 0;
         httpFailure_.reset();
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
     if (event == WEBKIT_LOAD_COMMITTED) {
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
+        errorLines_ = std::move(pendingErrorLines_);
+        pendingErrorLines_.clear();
         pendingErrorPage_.clear();
         pendingFailedUri_.clear();
         int retryMs = std::exchange(pendingRetryMs_, -1);
@@ -534,10 +540,19 @@ gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    std::string reason = error ? error->message : _("The page could not be loaded.");
+    // The engine's message is English whatever the user's language: the page says it in the
+    // program's own words, and shows it only for a failure those have no words for.
+    LoadFailure failure = error ? ClassifyLoadFailure(g_quark_to_string(error->domain), error->code)
+                                : LoadFailure::Other;
+    // Too many redirections come from the engine itself, with no domain or code to tell them by;
+    // the redirections the load went through do.
+    if (failure == LoadFailure::Other && redirects_ >= kEngineFollowsRedirects)
+        failure = LoadFailure::TooManyRedirects;
+    std::string detail = error && error->message ? error->message : "";
+    pendingErrorLines_ = LoadFailedLines(failure, detail);
     ShowStandIn(
         "load-failed", RetriesByItself("load-failed", 0, false),
-        [&](std::string_view note) { return LoadFailedPage(uri, reason, note); }, uri);
+        [&](std::string_view note) { return LoadFailedPage(uri, failure, detail, note); }, uri);
     return TRUE;
 }
 
