@@ -8,6 +8,7 @@
 #include "MemoryWatch.h"
 #include "PopupWindow.h"
 #include "RetryRules.h"
+#include "ViewImContext.h"
 #include "WakeWatch.h"
 
 #include "platform/Quirks.h"
@@ -93,6 +94,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     if (!telvane::ui::Application ||
         !std::exchange(telvane::ui::Application->State<XimChecked>().done, true))
         telvane::quirks::AvoidServerlessXim();
+    UseTopLevelImContext(view);
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
     gtk_widget_show(overlay_.get());
@@ -484,6 +486,11 @@ gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
     // While the input method composes, its keys are its own (Esc cancels the composition, not
     // the load); without a key snooper this handler sees them before the input method does.
     if (Composing()) return FALSE;
+    // An input method that draws its composition itself (XIM's over-the-spot style) fills no
+    // pre-edit text here: it is asked first. One that has no use for the key hands it back,
+    // and it comes here again (XIM and fcitx5's and IBus's modules put it back into the queue).
+    if (WebKitInputMethodContext* im = webkit_web_view_get_input_method_context(view_))
+        if (webkit_input_method_context_filter_key_event(im, e)) return TRUE;
     Run(command);
     return TRUE;
 }

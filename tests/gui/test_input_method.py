@@ -59,6 +59,7 @@ CASES = [
 class InputMethod:
     """The cases, run in one program under one input method set-up (SNOOPER)."""
     SNOOPER = None
+    MODULE = "fcitx"
 
     @classmethod
     def setUpClass(cls):
@@ -88,7 +89,7 @@ class InputMethod:
                                env=cls.env, capture_output=True, text=True)
             return "true" in r.stdout
         wait_until(owns_its_name, 20, message="the input method on the session bus")
-        im = {"GTK_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
+        im = {"GTK_IM_MODULE": cls.MODULE, "XMODIFIERS": "@im=fcitx"}
         if not cls.SNOOPER:
             im["FCITX_DISABLE_SNOOPER"] = "1"
         cls.app = cls.session.start_program(report_host=cls.server.host, env=im)
@@ -170,12 +171,42 @@ class InputMethod:
         wait_loaded(self.app, path="/slow", title="Slow page")
 
 
+    def test_0_the_page_paints_with_a_field_focused(self):
+        # A view made native by the input method stayed white.
+        self.focus("input")
+        self.type("zhong")
+        self.session.key("Escape")
+        web = pane(self.app)
+        shot = self.session.screenshot(os.path.join(self.session.tmp, f"{self.MODULE}.png"))
+        import gi
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf
+        whole = GdkPixbuf.Pixbuf.new_from_file(shot)
+        box = whole.new_subpixbuf(web["x"], web["y"], web["width"], web["height"])
+        data, stride, n = box.get_pixels(), box.get_rowstride(), box.get_n_channels()
+        not_white = sum(len(row) - row.count(255) for row in (
+            data[y * stride:y * stride + web["width"] * n] for y in range(web["height"])))
+        self.assertGreater(not_white, 1000, "the page is painted, not white")
+
+
 class WithKeySnooper(InputMethod, unittest.TestCase):
     SNOOPER = True
 
 
 class WithoutKeySnooper(InputMethod, unittest.TestCase):
     SNOOPER = False
+
+
+class WithXim(InputMethod, unittest.TestCase):
+    """fcitx5's X input method frontend: the composition is drawn in the server's own window,
+    so the program sees no pre-edit text."""
+    SNOOPER = False
+    MODULE = "xim"
+
+    @unittest.skip("fcitx5's XIM frontend hands Alt+Left back during a composition, and XIM "
+                   "tells the program nothing of the composition: the shortcut is taken")
+    def test_2_alt_left_in_a_composition_stays_on_the_page(self):
+        pass
 
 
 if __name__ == "__main__":
