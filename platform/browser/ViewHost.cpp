@@ -500,7 +500,7 @@ bool ViewHost::Composing() const {
     if (!im) return false;
     char* text = nullptr;
     webkit_input_method_context_get_preedit(im, &text, nullptr, nullptr);
-    bool composing = text && *text;
+    bool composing = (text && *text) || ComposesOutOfSight(im);
     g_free(text);
     return composing;
 }

@@ -15,6 +15,12 @@ struct TvImContext {
     GdkWindow* client; // the top-level window given to the module, or null
     std::string surrounding;
     guint cursor;
+    // XIM draws its composition in the server's window and tells the client nothing of it;
+    // what the server did with the keys says whether one is open.
+    bool ximComposing;
+    bool lastTaken;   // the last key press went to the server and has not come back
+    guint32 lastTime; // and its time and key code, by which it is known when it does
+    guint16 lastKeycode;
 };
 struct TvImContextClass {
     WebKitInputMethodContextClass parent_class;
@@ -52,6 +58,7 @@ void OnViewHierarchy(GtkWidget*, GtkWidget*, gpointer self) {
 }
 
 void OnCommit(GtkIMContext*, const char* text, gpointer self) {
+    Self(self)->ximComposing = false;
     g_signal_emit_by_name(self, "committed", text);
 }
 void OnPreeditStart(GtkIMContext*, gpointer self) {
@@ -80,6 +87,9 @@ void tv_im_context_init(TvImContext* self) {
     self->view = nullptr;
     self->client = nullptr;
     self->cursor = 0;
+    self->ximComposing = self->lastTaken = false;
+    self->lastTime = 0;
+    self->lastKeycode = 0;
     g_signal_connect(self->im, "commit", G_CALLBACK(OnCommit), self);
     g_signal_connect(self->im, "preedit-start", G_CALLBACK(OnPreeditStart), self);
     g_signal_connect(self->im, "preedit-changed", G_CALLBACK(OnPreeditChanged), self);
@@ -131,10 +141,54 @@ void GetPreedit(WebKitInputMethodContext* c, gchar** text, GList** underlines, g
         g_free(s);
 }
 
+bool UsesXim(TvImContext* self) {
+    return self->im &&
+           g_strcmp0(gtk_im_multicontext_get_context_id(GTK_IM_MULTICONTEXT(self->im)), "xim") == 0;
+}
+
+// Keys that a composition always takes: handed back, there was none; sent, it ends.
+bool EndsComposition(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Escape:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_BackSpace:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Letter(const GdkEventKey* e) {
+    gunichar u = gdk_keyval_to_unicode(e->keyval);
+    return u && g_unichar_isprint(u) &&
+           !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK));
+}
+
 gboolean FilterKeyEvent(WebKitInputMethodContext* c, GdkEventKey* e) {
     TvImContext* self = Self(c);
     SetClient(self);
-    return self->im && gtk_im_context_filter_keypress(self->im, e);
+    if (!self->im) return FALSE;
+    bool handedBack = e->type == GDK_KEY_PRESS && self->lastTaken && e->time == self->lastTime &&
+                      e->hardware_keycode == self->lastKeycode;
+    gboolean taken = gtk_im_context_filter_keypress(self->im, e);
+    if (e->type != GDK_KEY_PRESS || !UsesXim(self)) return taken;
+    if (handedBack) {
+        // The server had no use for it: a letter typed straight in, or a key that a
+        // composition would have taken.
+        self->lastTaken = false;
+        if (Letter(e) || EndsComposition(e->keyval) || e->keyval == GDK_KEY_space)
+            self->ximComposing = false;
+    } else if (taken) {
+        self->lastTaken = true;
+        self->lastTime = e->time;
+        self->lastKeycode = e->hardware_keycode;
+        if (EndsComposition(e->keyval))
+            self->ximComposing = false;
+        else if (Letter(e))
+            self->ximComposing = true; // until it comes back or a commit ends it
+    }
+    return taken;
 }
 
 void FocusIn(WebKitInputMethodContext* c) {
@@ -143,6 +197,7 @@ void FocusIn(WebKitInputMethodContext* c) {
 }
 
 void FocusOut(WebKitInputMethodContext* c) {
+    Self(c)->ximComposing = false;
     if (Self(c)->im) gtk_im_context_focus_out(Self(c)->im);
 }
 
@@ -168,6 +223,7 @@ void Surrounding(WebKitInputMethodContext* c, const gchar* text, guint length, g
 }
 
 void Reset(WebKitInputMethodContext* c) {
+    Self(c)->ximComposing = false;
     if (Self(c)->im) gtk_im_context_reset(Self(c)->im);
 }
 
@@ -186,6 +242,11 @@ void tv_im_context_class_init(TvImContextClass* klass) {
 }
 
 } // namespace
+
+bool ComposesOutOfSight(WebKitInputMethodContext* context) {
+    return context && G_TYPE_CHECK_INSTANCE_TYPE(context, tv_im_context_get_type()) &&
+           Self(context)->ximComposing;
+}
 
 void UseTopLevelImContext(WebKitWebView* view) {
     auto* self = Self(g_object_new(tv_im_context_get_type(), nullptr));

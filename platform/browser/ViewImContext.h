@@ -10,5 +10,8 @@ namespace telvane::browser {
 
 // Gives the view a context of its own (the view keeps it).
 void UseTopLevelImContext(WebKitWebView* view);
+// Whether an input method that shows the engine no pre-edit text (XIM, drawing the composition
+// in its own window) has a composition open, as far as the keys it kept tell.
+bool ComposesOutOfSight(WebKitInputMethodContext* context);
 
 } // namespace telvane::browser

@@ -173,20 +173,28 @@ class InputMethod:
 
     def test_0_the_page_paints_with_a_field_focused(self):
         # A view made native by the input method stayed white.
+        # A composition committed: the input method has long spoken with the view by then.
         self.focus("input")
-        self.type("zhong")
-        self.session.key("Escape")
+        self.type("zhongguo")
+        self.session.key("space")
+        wait_until(lambda: self.state("input")["text"] == ZHONGGUO, 10,
+                   message="the composition committed as 中国")
         web = pane(self.app)
-        shot = self.session.screenshot(os.path.join(self.session.tmp, f"{self.MODULE}.png"))
+        shot = self.session.screenshot(os.path.join(os.environ.get("TELVANE_TEST_SCREENSHOTS")
+                                                    or self.session.tmp, f"ime-{self.MODULE}.png"))
         import gi
         gi.require_version("GdkPixbuf", "2.0")
         from gi.repository import GdkPixbuf
         whole = GdkPixbuf.Pixbuf.new_from_file(shot)
-        box = whole.new_subpixbuf(web["x"], web["y"], web["width"], web["height"])
+        # The editable block's side borders (grey, ime.html), below where the input method
+        # shows its own small window by the focused input.
+        # (The pane's own sunken edge lies in its first pixels.)
+        left, top, width, height = web["x"] + 6, web["y"] + 140, 430, 60
+        box = whole.new_subpixbuf(left, top, width, height)
         data, stride, n = box.get_pixels(), box.get_rowstride(), box.get_n_channels()
         not_white = sum(len(row) - row.count(255) for row in (
-            data[y * stride:y * stride + web["width"] * n] for y in range(web["height"])))
-        self.assertGreater(not_white, 1000, "the page is painted, not white")
+            data[y * stride:y * stride + width * n] for y in range(height)))
+        self.assertGreater(not_white, 50, "the page is painted, not white")
 
 
 class WithKeySnooper(InputMethod, unittest.TestCase):
@@ -202,11 +210,6 @@ class WithXim(InputMethod, unittest.TestCase):
     so the program sees no pre-edit text."""
     SNOOPER = False
     MODULE = "xim"
-
-    @unittest.skip("fcitx5's XIM frontend hands Alt+Left back during a composition, and XIM "
-                   "tells the program nothing of the composition: the shortcut is taken")
-    def test_2_alt_left_in_a_composition_stays_on_the_page(self):
-        pass
 
 
 if __name__ == "__main__":
