@@ -11,7 +11,7 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_browser_support import LabServer, pane, wait_loaded  # noqa: E402
+from test_browser_support import LabServer, page, pane, wait_loaded  # noqa: E402
 from harness import Session, Timeout, dies_with_test, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
 
@@ -35,6 +35,13 @@ Layout=
 
 TARGETS = ("input", "textarea", "editable")
 ZHONGGUO = "\u4e2d\u56fd"
+# A 1x1 PNG, and the input page with such an image in it, whose load is held by the test: the
+# page is loading while the user types.
+PIXEL = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                      "1f15c4890000000d49444154789c6360f8cf000003010100c9fe92ef0000000049454e44ae426082")
+WITH_IMAGE = page("ime.html").replace(
+    "</body>", "<img src=\"/slow.png\" onload=\"report('image', 'load')\" "
+    "onerror=\"report('image', 'error')\">\n</body>")
 
 # What the user does after the element holds `before` with the caret at its end (letters typed,
 # or the keys of KEYS), and the element's text and caret once the input method is done.
@@ -66,8 +73,12 @@ class InputMethod:
         cls.session = cls.enterClassContext(Session(wm=True))
         cls.release = threading.Event()
         cls.addClassCleanup(cls.release.set)
+        cls.image = threading.Event()
+        cls.addClassCleanup(cls.image.set)
         cls.server = cls.enterClassContext(LabServer("ime.html", routes={
-            "/slow": Response("<title>Slow page</title>", hold=cls.release)}))
+            "/slow": Response("<title>Slow page</title>", hold=cls.release),
+            "/with-image": Response(WITH_IMAGE),
+            "/slow.png": Response(PIXEL, content_type="image/png", hold=cls.image)}))
         config = os.path.join(cls.session.home, ".config", "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
@@ -157,7 +168,7 @@ class InputMethod:
         self.session.key("alt+Left")
         wait_loaded(self.app, path="/Vantrel")
 
-    def test_3_esc_in_a_composition_while_a_page_loads_leaves_the_load_alone(self):
+    def test_4_esc_in_a_composition_while_a_page_loads_leaves_the_load_alone(self):
         self.focus("input")
         self.type("zhong")
         # The next page is on its way; the field's page stays until it comes.
@@ -195,6 +206,23 @@ class InputMethod:
         not_white = sum(len(row) - row.count(255) for row in (
             data[y * stride:y * stride + width * n] for y in range(height)))
         self.assertGreater(not_white, 50, "the page is painted, not white")
+
+    def test_3_esc_in_a_composition_while_an_image_loads_leaves_the_load_alone(self):
+        mark = self.server.mark()
+        self.server.command("goto /with-image")
+        self.server.wait_answer("loaded", mark)
+        self.server.wait_for_request("/slow.png", after=mark)
+        self.focus("input")
+        self.type("zhong")
+        self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["loading"],
+                          message="the page still loading its image")
+        self.session.key("Escape")
+        # Esc was the input method's: the composition is gone, nothing committed.
+        wait_until(lambda: self.state("input")["text"] == "", 10,
+                   message="the composition cancelled")
+        self.image.set()
+        self.assertEqual(self.server.wait_answer("image", mark), "load")
+        wait_loaded(self.app, path="/with-image")
 
 
 class WithKeySnooper(InputMethod, unittest.TestCase):
