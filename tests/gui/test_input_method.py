@@ -35,12 +35,12 @@ Layout=
 
 TARGETS = ("input", "textarea", "editable")
 ZHONGGUO = "\u4e2d\u56fd"
-# A 1x1 PNG, and the input page with such an image in it, whose load is held by the test: the
+# A 1x1 GIF, and the input page with such an image in it, whose load is held by the test: the
 # page is loading while the user types.
-PIXEL = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
-                      "1f15c4890000000d49444154789c6360f8cf000003010100c9fe92ef0000000049454e44ae426082")
+PIXEL = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000"
+                      "010001000002024401003b")
 WITH_IMAGE = page("ime.html").replace(
-    "</body>", "<img src=\"/slow.png\" onload=\"report('image', 'load')\" "
+    "</body>", "<img src=\"/slow.gif\" onload=\"report('image', 'load')\" "
     "onerror=\"report('image', 'error')\">\n</body>")
 
 # What the user does after the element holds `before` with the caret at its end (letters typed,
@@ -78,7 +78,7 @@ class InputMethod:
         cls.server = cls.enterClassContext(LabServer("ime.html", routes={
             "/slow": Response("<title>Slow page</title>", hold=cls.release),
             "/with-image": Response(WITH_IMAGE),
-            "/slow.png": Response(PIXEL, content_type="image/png", hold=cls.image)}))
+            "/slow.gif": Response(PIXEL, content_type="image/gif", hold=cls.image)}))
         config = os.path.join(cls.session.home, ".config", "fcitx5")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "profile"), "w") as f:
@@ -211,7 +211,7 @@ class InputMethod:
         mark = self.server.mark()
         self.server.command("goto /with-image")
         self.server.wait_answer("loaded", mark)
-        self.server.wait_for_request("/slow.png", after=mark)
+        self.server.wait_for_request("/slow.gif", after=mark)
         self.focus("input")
         self.type("zhong")
         self.app.wait_for(lambda st: st.component("Form_Main", "WebBrowser")["loading"],
