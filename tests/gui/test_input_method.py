@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_browser_support import LabServer, page, pane, wait_loaded  # noqa: E402
 from harness import Session, Timeout, dies_with_test, wait_until  # noqa: E402
 from reportserver import Response  # noqa: E402
+from Xlib import X  # noqa: E402
 
 # Pinyin as the only input method besides the keyboard, active from the start.
 PROFILE = """[Groups/0]
@@ -100,6 +101,18 @@ class InputMethod:
                                env=cls.env, capture_output=True, text=True)
             return "true" in r.stdout
         wait_until(owns_its_name, 20, message="the input method on the session bus")
+        if cls.MODULE == "xim":
+            # Its X input method server is up once it owns the server's selection (a program
+            # that connects while it is still setting up can wait for it forever).
+            disp = cls.session.disp
+
+            def xim_server():
+                prop = disp.screen().root.get_full_property(disp.intern_atom("XIM_SERVERS"),
+                                                            X.AnyPropertyType)
+                names = [disp.get_atom_name(a) for a in (prop.value if prop else [])]
+                return "@server=fcitx" in names and disp.get_selection_owner(
+                    disp.intern_atom("@server=fcitx")) != X.NONE
+            wait_until(xim_server, 20, message="the input method's XIM server")
         im = {"GTK_IM_MODULE": cls.MODULE, "XMODIFIERS": "@im=fcitx"}
         if not cls.SNOOPER:
             im["FCITX_DISABLE_SNOOPER"] = "1"
