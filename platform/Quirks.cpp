@@ -35,12 +35,12 @@ bool XimServerNamed() {
 } // namespace
 
 void AvoidServerlessXim() {
-    // A page painted on the processor stays blank in a view whose window has been made native
-    // (WebKitGTK 2.50, GTK 3.24 on Debian 12), and the X input method makes it native once a field
-    // has the focus. GTK 3 picks that method by itself under the Chinese, Japanese, Korean and Thai
+    // GTK 3 picks the X input method by itself under the Chinese, Japanese, Korean and Thai
     // locales; with no server to talk to it does no more than GTK's own simple method (compose
-    // keys), so the simple one it is. A method the user chose (GTK_IM_MODULE, the desktop's
-    // setting) stays. Can go when the engine paints into native child windows, or on GTK 4.
+    // keys), only with an X round trip per key, so the simple one it is. (It also made the view's
+    // window native, where a page painted on the processor stays blank; the view's own input
+    // method context, ViewImContext.cpp, now keeps it from that.) A method the user chose
+    // (GTK_IM_MODULE, the desktop's setting) stays. Can go on GTK 4.
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings || g_getenv("GTK_IM_MODULE") || XimServerNamed()) return;
     char* chosen = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -121,6 +122,15 @@ void Form(JsonWriter& w, const TForm& f) {
     TControl* active = f.ActiveControl();
     w.Field("activeControl", active ? active->Name() : std::string());
     w.Field("shownAtUs", f.ShownAt()).Field("firstDrawnAtUs", f.FirstDrawnAt());
+    // The work area of the window's monitor as the program reads it (logical pixels).
+    if (GdkRectangle area; telvane::ui::WorkAreaOf(wd, area))
+        w.Key("workArea")
+            .BeginArray()
+            .Value(area.x)
+            .Value(area.y)
+            .Value(area.width)
+            .Value(area.height)
+            .End();
 }
 
 void StatusBar(JsonWriter& w, const TStatusBar& s) {
@@ -140,8 +150,10 @@ void StatusBar(JsonWriter& w, const TStatusBar& s) {
 
 // The texts of a dialog's labels, in the order of its widgets (its own words and the page's).
 void LabelTexts(GtkWidget* w, std::vector<std::string>& out) {
-    if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w))
-        out.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+    if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(w));
+        if (text && *text) out.emplace_back(text);
+    }
     if (GTK_IS_CONTAINER(w))
         gtk_container_forall(
             GTK_CONTAINER(w),
@@ -418,6 +430,7 @@ void WebBrowser(JsonWriter& w, const TWebBrowser& b) {
     w.Field("loading", webkit_web_view_is_loading(view) != FALSE);
     w.Field("viewFocus", gtk_widget_has_focus(GTK_WIDGET(view)) != FALSE);
     w.Field("errorPage", host.ErrorPage());
+    Strings(w, "errorLines", host.ErrorLines());
     w.Field("openDialogs", host.OpenDialogs());
     w.Field("nextTryIn", host.NextTryIn());
     w.Field("announcedPause", host.AnnouncedPause());

@@ -2,6 +2,7 @@
 
 #include "platform/ui/TextDomain.h"
 
+#include <gio/gio.h> // the error codes only
 #include <glib/gi18n-lib.h>
 
 #include <utility>
@@ -89,16 +90,95 @@ std::string Render(const Page& p) {
 
 } // namespace
 
-std::string LoadFailedPage(std::string_view address, std::string_view reason,
+LoadFailure ClassifyLoadFailure(std::string_view domain, int code) {
+    using F = LoadFailure;
+    if (domain == "g-io-error-quark") {
+        switch (code) {
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            return F::ConnectionRefused;
+        case G_IO_ERROR_HOST_NOT_FOUND:
+            return F::HostNotFound;
+        case G_IO_ERROR_TIMED_OUT:
+            return F::TimedOut;
+        case G_IO_ERROR_CONNECTION_CLOSED: // also "broken pipe"
+        case G_IO_ERROR_PARTIAL_INPUT:     // "Connection terminated unexpectedly"
+        case G_IO_ERROR_NOT_CONNECTED:
+            return F::ConnectionReset;
+        case G_IO_ERROR_PROXY_FAILED:
+        case G_IO_ERROR_PROXY_AUTH_FAILED:
+        case G_IO_ERROR_PROXY_NEED_AUTH:
+        case G_IO_ERROR_PROXY_NOT_ALLOWED:
+            return F::Proxy;
+        case G_IO_ERROR_CANCELLED:
+            return F::Cancelled;
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+        case G_IO_ERROR_HOST_UNREACHABLE:
+            return F::NetworkUnreachable;
+        default:
+            return F::Other;
+        }
+    }
+    if (domain == "g-resolver-error-quark") return F::HostNotFound;
+    if (domain == "g-tls-error-quark") return F::Tls;
+    // libsoup 3's SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS and _TOO_MANY_RESTARTS.
+    if (domain == "soup-session-error-quark" && (code == 2 || code == 3))
+        return F::TooManyRedirects;
+    // The engine's WEBKIT_NETWORK_ERROR_CANCELLED.
+    if (domain == "WebKitNetworkError" && code == 302) return F::Cancelled;
+    return F::Other;
+}
+
+std::string LoadFailureWords(LoadFailure failure) {
+    switch (failure) {
+    case LoadFailure::ConnectionRefused:
+        return _("The server refused the connection: the report service is not running there, "
+                 "or it listens on another port.");
+    case LoadFailure::HostNotFound:
+        return _("The server's name could not be found. Check the address and the network "
+                 "settings.");
+    case LoadFailure::TimedOut:
+        return _("The server took too long to answer.");
+    case LoadFailure::ConnectionReset:
+        return _("The connection to the server was broken off before the page had arrived.");
+    case LoadFailure::Tls:
+        return _("A secure connection to the server could not be set up.");
+    case LoadFailure::Proxy:
+        return _("The proxy server could not be reached, or it refused the connection.");
+    case LoadFailure::TooManyRedirects:
+        return _("The server sent the page on to other addresses too many times; the page may "
+                 "be sending itself in a circle.");
+    case LoadFailure::Cancelled:
+        return _("Loading the page was cancelled.");
+    case LoadFailure::NetworkUnreachable:
+        return _("The network that leads to the server cannot be reached. Check that this "
+                 "computer is connected.");
+    case LoadFailure::Other:
+        break;
+    }
+    return {};
+}
+
+std::vector<std::string> LoadFailedLines(LoadFailure failure, std::string_view detail) {
+    std::string words = LoadFailureWords(failure);
+    std::vector<std::string> lines;
+    if (words.empty()) {
+        lines.emplace_back(_("The page could not be loaded."));
+        // TRANSLATORS: %s is the engine's own description of the failure, in English.
+        if (!detail.empty())
+            lines.push_back(FormatText(_("Details: %s"), std::string(detail).c_str()));
+    } else {
+        lines.push_back(std::move(words));
+    }
+    if (failure != LoadFailure::Cancelled)
+        lines.emplace_back(
+            _("Check that the server is running and can be reached, then try again."));
+    return lines;
+}
+
+std::string LoadFailedPage(std::string_view address, LoadFailure failure, std::string_view detail,
                            std::string_view nextTry) {
-    return Render({_("Cannot display the page"),
-                   _("This page cannot be displayed"),
-                   {std::string(reason),
-                    _("Check that the server is running and can be reached, then try again.")},
-                   address,
-                   _("Retry"),
-                   "retry",
-                   nextTry});
+    return Render({_("Cannot display the page"), _("This page cannot be displayed"),
+                   LoadFailedLines(failure, detail), address, _("Retry"), "retry", nextTry});
 }
 
 std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText,

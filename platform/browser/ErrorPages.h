@@ -12,9 +12,33 @@ std::string HtmlEscape(std::string_view text);
 
 // nextTry, where given, says when the control tries the address again by itself.
 
-// The server could not be reached or the load failed; the page offers Retry.
-std::string LoadFailedPage(std::string_view address, std::string_view reason,
-                           std::string_view nextTry = {});
+// What went wrong with a load, as far as the user can act on it.
+enum class LoadFailure {
+    ConnectionRefused,
+    HostNotFound,
+    TimedOut,
+    ConnectionReset,
+    Tls,
+    Proxy,
+    TooManyRedirects,
+    Cancelled,
+    NetworkUnreachable,
+    Other,
+};
+// From the error's domain (the GLib error quark's name: "g-io-error-quark",
+// "g-resolver-error-quark", "g-tls-error-quark", "soup-session-error-quark",
+// "WebKitNetworkError") and code.
+LoadFailure ClassifyLoadFailure(std::string_view domain, int code);
+// The program's own sentence for it, translated; empty for Other.
+std::string LoadFailureWords(LoadFailure failure);
+
+// The server could not be reached or the load failed; the page offers Retry. The page explains
+// the failure in the program's own words; only a failure it has no words for shows the engine's
+// text (detail), as a line of details.
+std::string LoadFailedPage(std::string_view address, LoadFailure failure,
+                           std::string_view detail = {}, std::string_view nextTry = {});
+// The explanation lines of that page, as shown.
+std::vector<std::string> LoadFailedLines(LoadFailure failure, std::string_view detail);
 // The server answered with an HTTP error and little else to show; the page offers Retry.
 std::string HttpErrorPage(std::string_view address, int status, std::string_view statusText,
                           std::string_view nextTry = {});

@@ -85,10 +85,13 @@ public:
         }
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
         default:
+            // Only the program's own words: a page's text here could pass itself off as the
+            // program's (the engine still hands over what the page set as returnValue).
             box = MessageBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                              _("Are you sure you want to leave this page?"));
-            if (*message)
-                gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", message);
+            gtk_message_dialog_format_secondary_text(
+                GTK_MESSAGE_DIALOG(box), "%s",
+                _("Changes you made on this page may not be saved."));
             gtk_dialog_add_buttons(GTK_DIALOG(box), _("_Stay on This Page"), GTK_RESPONSE_CANCEL,
                                    _("_Leave This Page"), GTK_RESPONSE_OK, nullptr);
             break;

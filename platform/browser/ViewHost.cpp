@@ -9,6 +9,7 @@
 #include "MemoryWatch.h"
 #include "PopupWindow.h"
 #include "RetryRules.h"
+#include "ViewImContext.h"
 #include "WakeWatch.h"
 
 #include "platform/Quirks.h"
@@ -88,6 +89,9 @@ double MsPerSecond() {
     return pace ? pace->msPerSecond : 1000;
 }
 
+// The engine gives up on a load after this many redirections.
+constexpr int kEngineFollowsRedirects = 20;
+
 bool ModalWindowOpen() {
     GList* windows = gtk_window_list_toplevels();
     bool open = false;
@@ -117,6 +121,7 @@ ViewHost::ViewHost(WebKitWebView* view, HostOptions options)
     if (!telvane::ui::Application ||
         !std::exchange(telvane::ui::Application->State<XimChecked>().done, true))
         telvane::quirks::AvoidServerlessXim();
+    UseTopLevelImContext(view);
     overlay_ = telvane::ui::RefSink(gtk_overlay_new());
     gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view));
     gtk_widget_show(overlay_.get());
@@ -611,6 +616,11 @@ gboolean ViewHost::OnKeyPress(GtkWidget*, GdkEventKey* e) {
     // While the input method composes, its keys are its own (Esc cancels the composition, not
     // the load); without a key snooper this handler sees them before the input method does.
     if (Composing()) return FALSE;
+    // An input method that draws its composition itself (XIM's over-the-spot style) fills no
+    // pre-edit text here: it is asked first. One that has no use for the key hands it back,
+    // and it comes here again (XIM and fcitx5's and IBus's modules put it back into the queue).
+    if (WebKitInputMethodContext* im = webkit_web_view_get_input_method_context(view_))
+        if (webkit_input_method_context_filter_key_event(im, e)) return TRUE;
     Run(command);
     return TRUE;
 }
@@ -620,14 +630,16 @@ bool ViewHost::Composing() const {
     if (!im) return false;
     char* text = nullptr;
     webkit_input_method_context_get_preedit(im, &text, nullptr, nullptr);
-    bool composing = text && *text;
+    bool composing = (text && *text) || ComposesOutOfSight(im);
     g_free(text);
     return composing;
 }
 
 void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
     loadingMain_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+    if (event == WEBKIT_LOAD_REDIRECTED) ++redirects_;
     if (event == WEBKIT_LOAD_STARTED) {
+        redirects_ = 0;
         httpFailure_.reset();
         if (reloadWatch_) g_source_remove(std::exchange(reloadWatch_, 0));
     }
@@ -636,6 +648,8 @@ void ViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event) {
         committedOnce_ = true;
         errorPage_ = pendingErrorPage_;
         failedUri_ = pendingFailedUri_;
+        errorLines_ = std::move(pendingErrorLines_);
+        pendingErrorLines_.clear();
         pendingErrorPage_.clear();
         pendingFailedUri_.clear();
         int retryMs = std::exchange(pendingRetryMs_, -1);
@@ -668,10 +682,19 @@ gboolean ViewHost::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    std::string reason = error ? error->message : _("The page could not be loaded.");
+    // The engine's message is English whatever the user's language: the page says it in the
+    // program's own words, and shows it only for a failure those have no words for.
+    LoadFailure failure = error ? ClassifyLoadFailure(g_quark_to_string(error->domain), error->code)
+                                : LoadFailure::Other;
+    // Too many redirections come from the engine itself, with no domain or code to tell them by;
+    // the redirections the load went through do.
+    if (failure == LoadFailure::Other && redirects_ >= kEngineFollowsRedirects)
+        failure = LoadFailure::TooManyRedirects;
+    std::string detail = error && error->message ? error->message : "";
+    pendingErrorLines_ = LoadFailedLines(failure, detail);
     ShowStandIn(
         "load-failed", RetriesByItself("load-failed", 0, false),
-        [&](std::string_view note) { return LoadFailedPage(uri, reason, note); }, uri);
+        [&](std::string_view note) { return LoadFailedPage(uri, failure, detail, note); }, uri);
     return TRUE;
 }
 

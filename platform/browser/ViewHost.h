@@ -51,6 +51,8 @@ public:
     // What the view shows instead of a page: "", "load-failed", "http-error", "certificate",
     // "stopped", "memory" (stopped for using too much).
     const std::string& ErrorPage() const { return errorPage_; }
+    // The explanation that a "load-failed" page gives.
+    const std::vector<std::string>& ErrorLines() const { return errorLines_; }
     int OpenDialogs() const { return int(dialogs_.size()); }
     // Milliseconds until the stand-in page is loaded again by itself; -1 when no try is due.
     long long NextTryIn() const;
@@ -170,11 +172,13 @@ private:
     telvane::ui::Liveness liveness_;
     std::string errorPage_, failedUri_;
     std::string pendingErrorPage_, pendingFailedUri_;
+    std::vector<std::string> errorLines_, pendingErrorLines_;
     struct HttpFailure {
         std::string uri;
         int status = 0;
     };
     std::unique_ptr<HttpFailure> httpFailure_;
+    int redirects_ = 0; // of the load under way
 
     // Trying the stand-in page's address again.
     int failures_ = 0;                          // tries in a row that ended on a stand-in page

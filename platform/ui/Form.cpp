@@ -4,6 +4,7 @@
 #include "DialogKeys.h"
 #include "Keys.h"
 #include "LayoutReader.h"
+#include "WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
     signals_.Connect<&TForm::OnWindowState>(window, "window-state-event", this);
     signals_.Connect<&TForm::OnDestroyEvent>(window, "destroy-event", this);
     signals_.Connect<&TForm::OnRealizeWindow>(window, "realize", this, true);
+    signals_.Connect<&TForm::OnConfigure>(window, "configure-event", this);
+    workArea_ = std::make_unique<WorkAreaWatch>(window, [this] { WorkAreaChanged(); });
     ColorChanged();
     FormList().push_back(this);
 }
@@ -60,6 +63,7 @@ TForm::~TForm() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (modalLoop_) g_main_loop_quit(modalLoop_);
     signals_.DisconnectAll();
+    workArea_.reset();
     // Let go of the focus while the focused child still lives; the window kept a stale pointer
     // to it otherwise.
     if (Widget()) gtk_window_set_focus(Window(), nullptr);
@@ -145,17 +149,35 @@ void TForm::SetFrameInsets(int left, int top, int right, int bottom) {
 void TForm::ApplyGeometry() {
     int w = Width() > 0 ? Width() : 1, h = Height() > 0 ? Height() : 1;
     if (gtk_window_get_resizable(Window())) {
+        FitToWorkArea(w, h);
         gtk_window_set_default_size(Window(), w, h);
         if (gtk_widget_get_realized(Widget()) && WindowState() == wsNormal)
             gtk_window_resize(Window(), w, h);
     } else {
         gtk_widget_set_size_request(GTK_WIDGET(client_), w, h);
     }
+    ApplyHints();
+}
+
+void TForm::FitToWorkArea(int& width, int& height) const {
+    // The stored size and minimum are for the user's dragging of the border: on a monitor
+    // smaller than them they would push the window, and its status bar, past the screen's edge
+    // (and a maximised window would stay larger than the screen).
+    GdkRectangle area;
+    if (!WorkAreaOf(Widget(), area)) return;
+    int frameW = 0, frameH = 0;
+    FrameAddsTo(Widget(), frameW, frameH);
+    width = std::min(width, std::max(1, area.width - frameW));
+    height = std::min(height, std::max(1, area.height - frameH));
+}
+
+void TForm::ApplyHints() {
     GdkGeometry g{};
     int mask = 0;
     if (minWidth_ > 0 || minHeight_ > 0) {
         g.min_width = minWidth_;
         g.min_height = minHeight_;
+        if (gtk_window_get_resizable(Window())) FitToWorkArea(g.min_width, g.min_height);
         mask |= GDK_HINT_MIN_SIZE;
     }
     if (maxWidth_ > 0 || maxHeight_ > 0) {
@@ -164,6 +186,28 @@ void TForm::ApplyGeometry() {
         mask |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(Window(), nullptr, mask ? &g : nullptr, GdkWindowHints(mask));
+}
+
+void TForm::WorkAreaChanged() {
+    ApplyHints();
+    // A window in the normal state that no longer fits is brought inside; one that fits keeps
+    // the size the user gave it.
+    if (!gtk_widget_get_realized(Widget()) || WindowState() != wsNormal ||
+        !gtk_window_get_resizable(Window()))
+        return;
+    int w = 0, h = 0;
+    gtk_window_get_size(Window(), &w, &h);
+    int fw = w, fh = h;
+    FitToWorkArea(fw, fh);
+    if (fw != w || fh != h) gtk_window_resize(Window(), fw, fh);
+    // Where the window system tells positions, its frame goes inside the area too.
+    GdkRectangle area, frame;
+    if (!KnowsGlobalPositions(Widget()) || !WorkAreaOf(Widget(), area)) return;
+    gdk_window_get_frame_extents(gtk_widget_get_window(Widget()), &frame);
+    int outerW = frame.width - w + fw, outerH = frame.height - h + fh;
+    int x = std::max(area.x, std::min(frame.x, area.x + area.width - outerW));
+    int y = std::max(area.y, std::min(frame.y, area.y + area.height - outerH));
+    if (x != frame.x || y != frame.y) gtk_window_move(Window(), x, y);
 }
 
 void TForm::ApplyStyle() {
@@ -470,8 +514,23 @@ gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent*) {
     return TRUE;
 }
 
+gboolean TForm::OnConfigure(GtkWidget*, GdkEventConfigure* e) {
+    // The window manager gives a restored window back the size it had before it was
+    // maximised, which may no longer fit.
+    if (WindowState() != wsNormal || !gtk_window_get_resizable(Window())) return FALSE;
+    int w = e->width, h = e->height;
+    FitToWorkArea(w, h);
+    if (w != e->width || h != e->height) gtk_window_resize(Window(), w, h);
+    return FALSE;
+}
+
 gboolean TForm::OnWindowState(GtkWidget*, GdkEventWindowState* e) {
     gdkState_ = e->new_window_state;
+    // Restored to a size and place from before the work area shrank (a panel came up while the
+    // window was maximised): brought inside it.
+    if ((e->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) &&
+        WindowState() == wsNormal)
+        WorkAreaChanged();
     return FALSE;
 }
 

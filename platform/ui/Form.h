@@ -5,6 +5,7 @@
 #include "Liveness.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace telvane::ui {
@@ -22,6 +23,7 @@ constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;
 
 class TForm;
 class DialogControl;
+class WorkAreaWatch;
 
 // Someone who wants to know about every form (the skin engine).
 class FormObserver {
@@ -130,8 +132,12 @@ private:
     gboolean OnFocusIn(GtkWidget*, GdkEventFocus*);
     gboolean OnWindowState(GtkWidget*, GdkEventWindowState*);
     gboolean OnDestroyEvent(GtkWidget*, GdkEvent*);
+    gboolean OnConfigure(GtkWidget*, GdkEventConfigure*);
     void OnRealizeWindow(GtkWidget*);
     void ApplyGeometry();
+    void ApplyHints();
+    void FitToWorkArea(int& width, int& height) const;
+    void WorkAreaChanged();
     void ApplyStyle();
 
     TvAlignBox* client_ = nullptr;
@@ -154,6 +160,7 @@ private:
     gint64 shownAt_ = 0, firstDrawnAt_ = 0; // monotonic microseconds
     GdkWindowState gdkState_ = GdkWindowState(0);
     std::map<std::string, std::function<bool(TComponent*)>> members_;
+    std::unique_ptr<WorkAreaWatch> workArea_;
 };
 
 } // namespace telvane::ui

@@ -221,6 +221,13 @@ class BrowserPane(unittest.TestCase):
                 mark = self.server.mark()
                 self.server.command("goto /popup")
                 dlg = self.dialog("Telvane")
+                # Only the program's own sentences: never the text the page set ("unsaved").
+                [shown] = self.app.wait_for(lambda st: [d for d in st.component(
+                    "Form_Main", "WebBrowser")["pageDialogs"] if d["shown"]], message="the question")
+                self.assertEqual(shown["texts"][:2],
+                                 [text("Are you sure you want to leave this page?"),
+                                  text("Changes you made on this page may not be saved.")])
+                self.assertFalse(any("unsaved" in t for t in shown["texts"]), shown["texts"])
                 self.session.key(key)
                 gone(self.session, dlg)
                 if leaves:

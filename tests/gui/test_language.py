@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from harness import BINARY, Session, wait_until  # noqa: E402
-from reportserver import ReportServer  # noqa: E402
+from reportserver import ReportServer, Response  # noqa: E402
 from test_browser_support import new_windows, pane, wait_loaded  # noqa: E402
 
 LOCALE_DIR = os.environ.get("TELVANE_LOCALE_DIR") or os.path.join(os.path.dirname(BINARY), "locale")
@@ -101,6 +101,44 @@ class Language(unittest.TestCase):
                     wait_until(lambda: pane(app)["viewFocus"], 10, message="the focus in the page")
                     self.session.key("ctrl+f")
                     new_windows(self.session, {main}, find)
+
+    def test_error_page_explains_each_failure_in_the_language(self):
+        # Each failure from a real server; the page's explanation is the program's own, with no
+        # English sentence of the engine's left.
+        redirect = Response("", status=302, headers={"Location": "/Vantrel"})
+        failures = [
+            ("refused", None, "The server refused the connection"),
+            ("reset", Response(drop="reset"), "The connection to the server was broken off"),
+            ("closed", Response(drop=True), "The connection to the server was broken off"),
+            ("redirects", redirect, "The server sent the page on to other addresses"),
+            ("no such host", "telvane-test.invalid", "The server's name could not be found"),
+        ]
+        for lang, name in (("zh_CN.UTF-8", "zh_CN"), ("zh_TW.UTF-8", "zh_TW")):
+            words = catalogue(name)
+            for kind, answer, sentence in failures:
+                with self.subTest(lang=lang, kind=kind), \
+                        ReportServer({"/Vantrel": answer} if isinstance(answer, Response)
+                                     else {}) as srv:
+                    if answer is None:
+                        srv.down()
+                    host = answer if isinstance(answer, str) else srv.host
+                    app = self.session.start_program(report_host=host, env=language_env(lang))
+                    try:
+                        web = wait_loaded(app, errorPage="load-failed")
+                        lines = web["errorLines"]
+                        expected = next(m for m in self.messages() if m.startswith(sentence))
+                        self.assertEqual(lines[0], words.gettext(expected))
+                        for line in lines:
+                            self.assertRegex(line, CJK)
+                            self.assertNotRegex(line, r"[A-Za-z]{2,}", "no English left")
+                    finally:
+                        app.kill()
+
+    @staticmethod
+    def messages():
+        """The English sources of the program's texts (the catalogue's keys)."""
+        t = gettext.translation("telvane", LOCALE_DIR, languages=["zh_CN"])
+        return [k for k in t._catalog if isinstance(k, str) and k]
 
     def test_fixed_texts_stay_in_every_language(self):
         for lang in FIXED_IN:
