@@ -3,13 +3,14 @@
 # other slices), the first error ending the process, and one suppressions file for what system
 # libraries keep to the end on purpose. tests/leaks proves that a leak still gets through.
 # The system libraries have no frame pointers, so each allocation's stack is unwound from their
-# unwind tables, which costs: twelve frames reach the functions the suppressions name and the
-# program's own frames above a GLib allocation, at about half the time of the default thirty.
+# unwind tables, which costs: sixteen frames reach the functions the suppressions name and the
+# program's own frames above a GLib allocation, at well under the time of the default thirty
+# (and keep the engine's frames below a dialog of GTK's out of reach of the engine's rule).
 # ctest reads the file below before it runs any test, and the tests inherit what it sets.
 set(TELVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
 # A test whose leaks lie deeper (a toolkit's own D-Bus answer) takes TELVANE_ASAN_OPTIONS_DEEP.
 set(TELVANE_ASAN_OPTIONS_BASE "detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0")
-set(TELVANE_ASAN_OPTIONS "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=12")
+set(TELVANE_ASAN_OPTIONS "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=16")
 set(TELVANE_ASAN_OPTIONS_DEEP "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=30")
 file(WRITE ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake
   "set(ENV{ASAN_OPTIONS} \"${TELVANE_ASAN_OPTIONS}\")\n"

@@ -1,6 +1,9 @@
 #include "WindowSystem.h"
 
+#include "Application.h"
+
 #include <algorithm>
+#include <vector>
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
@@ -92,6 +95,47 @@ void FrameAddsTo(GtkWidget* window, int& width, int& height) {
     gdk_window_get_geometry(gw, nullptr, nullptr, &w, &h);
     width = std::max(0, frame.width - w);
     height = std::max(0, frame.height - h);
+}
+
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+// The X windows destroyed under the program, and the error handler that was there before
+// (GDK's, which its error traps rely on). The application owns it: an X error handler gets no
+// user data.
+struct DestroyedOutside {
+    std::vector<XID> windows;
+    XErrorHandler previous = nullptr;
+};
+
+int ForgivingErrorHandler(Display* display, XErrorEvent* e) {
+    const DestroyedOutside* lost =
+        Application ? Application->FindState<DestroyedOutside>() : nullptr;
+    if (lost && (e->error_code == BadWindow || e->error_code == BadDrawable) &&
+        std::find(lost->windows.begin(), lost->windows.end(), e->resourceid) != lost->windows.end())
+        return 0;
+    return lost && lost->previous ? lost->previous(display, e) : 0;
+}
+
+void CollectX11Windows(GdkWindow* window, std::vector<XID>& out) {
+    if (!GDK_IS_X11_WINDOW(window)) return;
+    out.push_back(gdk_x11_window_get_xid(window));
+    for (GList* l = gdk_window_peek_children(window); l; l = l->next)
+        CollectX11Windows(GDK_WINDOW(l->data), out);
+}
+
+} // namespace
+#endif
+
+void ForgiveWindowDestroyedOutside(GdkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+    if (!window || !GDK_IS_X11_WINDOW(window) || !Application) return;
+    DestroyedOutside& lost = Application->State<DestroyedOutside>();
+    if (!lost.previous) lost.previous = XSetErrorHandler(&ForgivingErrorHandler);
+    CollectX11Windows(window, lost.windows);
+#else
+    (void)window;
+#endif
 }
 
 WorkAreaWatch::WorkAreaWatch(GtkWidget* window, std::function<void()> changed)

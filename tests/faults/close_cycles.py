@@ -36,7 +36,7 @@ def main():
     args = ap.parse_args()
     # The sanitizer suites' own options (cmake/SanitizerTests.cmake): leaks looked for, GLib's
     # slices seen as the mallocs they are, whole stacks so that the suppressions match.
-    env = {"ASAN_OPTIONS": "detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=12:abort_on_error=1"
+    env = {"ASAN_OPTIONS": "detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=16:abort_on_error=1"
                            ":detect_stack_use_after_return=0",
            "LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "..", "lsan.supp")
            + ":print_suppressions=0",

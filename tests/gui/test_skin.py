@@ -552,6 +552,10 @@ class SkinnedDialogs(OneProgramTest):
     def test_4_print_dialog_resizes_from_the_skin_frame(self):
         title = text("Print", "gtk30")
         wid, _ = self.open(title, keys=("ctrl+p",))
+        # Measured once its printer is chosen: the printer's options can make it grow.
+        wait_until(lambda: any(d.get("print", {}).get("printer")
+                               for d in self.app.probe().component("Form_Main", "WebBrowser")
+                               .get("pageDialogs", [])), 30, message="the printer chosen")
         info, (x0, y0, w, h) = self.assert_skinned(wid, title, face=False)
         self.shot("print", wid)
         # It moves by its title bar...
