@@ -12,7 +12,11 @@ set(TELVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
 set(TELVANE_ASAN_OPTIONS_BASE "detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0")
 set(TELVANE_ASAN_OPTIONS "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=16")
 set(TELVANE_ASAN_OPTIONS_DEEP "${TELVANE_ASAN_OPTIONS_BASE}:malloc_context_size=30")
+# The suppressions match function names: without a symbolizer every leak would be reported.
+find_program(TELVANE_LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-14
+             HINTS /usr/lib/llvm-14/bin REQUIRED)
 file(WRITE ${CMAKE_BINARY_DIR}/SanitizerEnvironment.cmake
+  "set(ENV{ASAN_SYMBOLIZER_PATH} \"${TELVANE_LLVM_SYMBOLIZER}\")\n"
   "set(ENV{ASAN_OPTIONS} \"${TELVANE_ASAN_OPTIONS}\")\n"
   "set(ENV{LSAN_OPTIONS} \"suppressions=${TELVANE_LSAN_SUPPRESSIONS}:print_suppressions=0\")\n"
   "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n"

@@ -5,10 +5,11 @@ TELVANE_RUN_PACKAGES="g++ cmake ninja-build pkg-config libgtk-3-dev libwebkit2gt
   libpoppler-glib-dev libsqlite3-dev gettext fonts-noto-cjk bubblewrap xdg-dbus-proxy python3"
 # To run the tests as well: the test runner, X servers and window manager, input and window
 # tools, the accessibility stack, the package checks (debhelper builds the Debian package,
-# lintian checks it), TLS keys for the certificate tests, clang and its sanitizer runtime for
-# the second compiler's build, and the locales the program is tested in; the lint's formatter
-# and checker; the PDF reader the print tests read back with.
-TELVANE_TEST_PACKAGES="libgtest-dev clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils appstream dpkg-dev
+# lintian checks it; the SVG loader reads the scalable icon back), TLS keys for the certificate
+# tests, clang with its sanitizer runtime and symbolizer (the leak suppressions match names) for
+# the second compiler's build, and the locales the program is tested in; the lint's formatter and
+# checker; the PDF reader the print tests read back with.
+TELVANE_TEST_PACKAGES="libgtest-dev clang libclang-rt-14-dev llvm-14 clang-format clang-tidy desktop-file-utils appstream librsvg2-common dpkg-dev
   debhelper lintian openssl
   xvfb xauth openbox xdotool wmctrl x11-utils dbus-bin dbus-daemon python3-xlib python3-gi
   gir1.2-gtk-3.0 python3-pyatspi at-spi2-core locales fcitx5 fcitx5-chinese-addons

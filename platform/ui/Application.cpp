@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "WindowSystem.h"
 
 #include "ErrorText.h"
 #include "FontAlias.h"
@@ -124,6 +125,7 @@ void TApplication::Initialize() {
         throw std::runtime_error(_("Cannot open the display (is DISPLAY set?)"));
     // X11's WM_CLASS as a whole the program's name: the toolkit would capitalise its second part.
     gdk_set_program_class(g_get_prgname());
+    ForgiveWindowsDestroyedOutside();
     if (HandOverToRunningCopy()) {
         handedOver_ = true;
         return;

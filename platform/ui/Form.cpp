@@ -502,8 +502,7 @@ gboolean TForm::OnFocusIn(GtkWidget*, GdkEventFocus*) {
     return FALSE;
 }
 
-gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent* e) {
-    ForgiveWindowDestroyedOutside(e->any.window);
+gboolean TForm::OnDestroyEvent(GtkWidget*, GdkEvent*) {
     // Another X client destroyed the window (xdotool windowclose, a killed window manager's
     // doing). GTK would destroy the widget under the form; the form keeps it, windowless, until
     // the program ends in order. The main window gone is the end: nobody could answer anything.

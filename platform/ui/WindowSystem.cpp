@@ -100,41 +100,33 @@ void FrameAddsTo(GtkWidget* window, int& width, int& height) {
 #ifdef GDK_WINDOWING_X11
 namespace {
 
-// The X windows destroyed under the program, and the error handler that was there before
-// (GDK's, which its error traps rely on). The application owns it: an X error handler gets no
-// user data.
-struct DestroyedOutside {
-    std::vector<XID> windows;
-    XErrorHandler previous = nullptr;
+// The error handler that was there before (GDK's, which its error traps rely on). The
+// application owns it: an X error handler gets no user data.
+struct PreviousXErrorHandler {
+    XErrorHandler handler = nullptr;
 };
 
+// A "BadWindow" about one of the program's own windows means that another client destroyed it:
+// GDK learns so from the server's DestroyNotify a moment later, and meanwhile may still ask
+// about the window (where it is, what is under it). Those answers pass; every other error goes
+// on to GDK's handler.
 int ForgivingErrorHandler(Display* display, XErrorEvent* e) {
-    const DestroyedOutside* lost =
-        Application ? Application->FindState<DestroyedOutside>() : nullptr;
-    if (lost && (e->error_code == BadWindow || e->error_code == BadDrawable) &&
-        std::find(lost->windows.begin(), lost->windows.end(), e->resourceid) != lost->windows.end())
-        return 0;
-    return lost && lost->previous ? lost->previous(display, e) : 0;
-}
-
-void CollectX11Windows(GdkWindow* window, std::vector<XID>& out) {
-    if (!GDK_IS_X11_WINDOW(window)) return;
-    out.push_back(gdk_x11_window_get_xid(window));
-    for (GList* l = gdk_window_peek_children(window); l; l = l->next)
-        CollectX11Windows(GDK_WINDOW(l->data), out);
+    if (e->error_code == BadWindow || e->error_code == BadDrawable)
+        if (GdkDisplay* gdk = gdk_x11_lookup_xdisplay(display))
+            if (gdk_x11_window_lookup_for_display(gdk, e->resourceid)) return 0;
+    const PreviousXErrorHandler* previous =
+        Application ? Application->FindState<PreviousXErrorHandler>() : nullptr;
+    return previous && previous->handler ? previous->handler(display, e) : 0;
 }
 
 } // namespace
 #endif
 
-void ForgiveWindowDestroyedOutside(GdkWindow* window) {
+void ForgiveWindowsDestroyedOutside() {
 #ifdef GDK_WINDOWING_X11
-    if (!window || !GDK_IS_X11_WINDOW(window) || !Application) return;
-    DestroyedOutside& lost = Application->State<DestroyedOutside>();
-    if (!lost.previous) lost.previous = XSetErrorHandler(&ForgivingErrorHandler);
-    CollectX11Windows(window, lost.windows);
-#else
-    (void)window;
+    if (!Application || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
+    PreviousXErrorHandler& previous = Application->State<PreviousXErrorHandler>();
+    if (!previous.handler) previous.handler = XSetErrorHandler(&ForgivingErrorHandler);
 #endif
 }
 

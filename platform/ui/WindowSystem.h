@@ -27,11 +27,11 @@ bool WorkAreaOf(GtkWidget* window, GdkRectangle& area);
 // draws its own frame, or before the window is on the screen).
 void FrameAddsTo(GtkWidget* window, int& width, int& height);
 
-// A window that another X client destroyed (xdotool windowclose): GDK still sends requests for it
-// and its child windows for a while, and the server's "BadWindow" answers would end the program
-// (GDK's default for an X error). Those answers, for those windows only, are let pass from now on.
+// Windows that another X client destroys (xdotool windowclose): until GDK has heard of it, it may
+// still send requests for them, and the server's "BadWindow" answers would end the program (GDK's
+// default for an X error). From this call on, such answers about the program's own windows pass.
 // Does nothing on other window systems.
-void ForgiveWindowDestroyedOutside(GdkWindow* window);
+void ForgiveWindowsDestroyedOutside();
 
 // Says when the work area a window lives in may have changed: the window went to another
 // monitor, that monitor changed its size or scale, monitors came or went, a panel was put up or

@@ -402,8 +402,9 @@ class PageLimits(unittest.TestCase):
     def test_a_megabyte_prompt_default_comes_back_whole(self):
         mark = self.server.mark()
         self.server.command("bigprompt")
+        # Laying out a megabyte of text takes the toolkit a while (minutes under the sanitizers).
         box = wait_until(lambda: [w for w, _ in self.session.windows("Telvane")
-                                  if w != self.main], 30, message="the prompt")[0]
+                                  if w != self.main], 90, message="the prompt")[0]
         self.session.xdotool("windowactivate", "--sync", box)
         self.session.key("Return")
         self.assertEqual(self.server.wait_answer("prompt", mark), "whole")

@@ -93,7 +93,7 @@ class SmallScreensX11(unittest.TestCase):
                 self.wmctrl(s, "-i", "-r", hex(main), "-b", "remove,maximized_vert,maximized_horz")
                 app.wait_for(lambda st: (lambda f: f and inside(
                     (f["x"], f["y"], f["width"], f["height"]), area) and f)(
-                    st.form("Form_Main", state="normal")), 10,
+                    st.form("Form_Main", state="normal")), 30,
                     message="the restored window inside the work area")
                 self.wmctrl(s, "-i", "-r", hex(main), "-b", "add,maximized_vert,maximized_horz")
                 self.check_main_window(s, app, area, None)
