@@ -357,7 +357,7 @@ class PrintPreview(unittest.TestCase):
     def test_6_the_pages_own_print_previews_while_the_page_waits(self):
         # The page waits in print(): the engine lays the preview out with that print's own
         # operation, and the page's print() returns once the dialog is answered. Now and then
-        # the engine never lays it out (see the README): the way out is checked then, the
+        # the engine never lays it out (see docs/design.md): the way out is checked then, the
         # preview once more.
         attempts = 3
         for attempt in range(1, attempts + 1):

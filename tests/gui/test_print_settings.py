@@ -32,7 +32,7 @@ PAGE = ("<!doctype html><html><head><meta charset='utf-8'>"
         f"<title>{TITLE}</title><style>"
         "div.sheet { page-break-after: always; font: 40px sans-serif; }"
         # The numbers in a Latin font: the Chinese font draws its digits at that size with
-        # glyphs the engine finds no character for (see the README).
+        # glyphs the engine finds no character for (see docs/design.md).
         "b { font-family: 'DejaVu Sans'; font-weight: normal; }"
         "div.sheet:last-child { page-break-after: auto; }"
         "</style></head><body>"
