@@ -351,9 +351,17 @@ class PrintSettings(unittest.TestCase):
             self.session.xdotool("type", "--delay", "10", saved)
             self.session.key("Return")
             wait_until(lambda: os.path.exists(saved), 10, message="the saved PDF")
-            self.session.key("Escape")
-            self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"], 10,
-                              "the preview to close")
+            # Esc closes the preview; a key that comes while the saved file is still being
+            # written (slow under the sanitizers) is pressed again, as a user would.
+            for attempt in range(3):
+                self.session.key("Escape")
+                try:
+                    self.app.wait_for(lambda st: not pane(self.app, st)["printPreviews"], 10,
+                                      "the preview to close")
+                    break
+                except Timeout:
+                    if attempt == 2:
+                        raise
             self.session.key("Escape")
         for name, path in (("printed to a file", printed), ("saved from the preview", saved)):
             with self.subTest(name):

@@ -470,14 +470,24 @@ class SkinnedDialogs(OneProgramTest):
         self.assertEqual(info["insets"], info["skinInsets"])
         self.assertEqual([b["kind"] for b in info["captionButtons"]], list(buttons), title)
         left, top, _, _ = info["insets"]
-        x, y, w, h = wait_until(lambda: (lambda g: g if g[2] > 1 else None)(
-            self.session.geometry(wid)), 10, message="the window placed")
         tw, th, image = self.skin.bitmap("title", "active")
         row = self.skin.title_height - 3
-        # Left of the caption buttons, right of a short caption.
-        at = min(b["x"] for b in info["captionButtons"]) - 6
-        self.assert_pixel(x + at, y + row, image(tw // 2, row * th // self.skin.title_height),
-                          f"{title}: title bar pixel")
+        # A dialog still laying itself out (GTK's print dialog as its printer's options come in)
+        # may move and grow meanwhile: its place is read again for a second look.
+        for attempt in range(2):
+            x, y, w, h = wait_until(lambda: (lambda g: g if g[2] > 1 else None)(
+                self.session.geometry(wid)), 10, message="the window placed")
+            # Left of the caption buttons, right of a short caption.
+            at = min(b["x"] for b in info["captionButtons"]) - 6
+            try:
+                self.assert_pixel(x + at, y + row,
+                                  image(tw // 2, row * th // self.skin.title_height),
+                                  f"{title}: title bar pixel")
+                break
+            except AssertionError:
+                if attempt == 1:
+                    raise
+                info = self.adopted(title)
         bw, bh, border = self.skin.bitmap("border", "active")
         self.assert_pixel(x, y + h // 2, border(0, bh // 2), f"{title}: border pixel")
         if face:
