@@ -571,8 +571,10 @@ class SkinnedDialogs(OneProgramTest):
         # It moves by its title bar...
         x, y, _, _ = drag(self.session, wid, (x0 + 100, y0 + 10), (x0 + 60, y0 + 40),
                           lambda g: (g[0], g[1]) == (x0 - 40, y0 + 30), "the print dialog moved")
-        # Wider by the right border of the skin's frame...
-        wider = drag(self.session, wid, (x + w - 1, y + h // 2), (x + w + 49, y + h // 2),
+        # Wider by the right border of the skin's frame (by enough that the narrowing below has
+        # room even where the printer's options made the dialog's minimum grow)...
+        far = min(x + w + 199, self.session.disp.screen().width_in_pixels - 2)
+        wider = drag(self.session, wid, (x + w - 1, y + h // 2), (far, y + h // 2),
                      lambda g: g[2] > w, "the print dialog wider")
         self.assertEqual(wider[3], h)
         # ...and never narrower than its content allows.
